@@ -1,0 +1,46 @@
+// The one error record every failed command ends in, and the one JSON writer
+// every document goes through.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core/err.h"
+#include "jsonx/jsonx.h"
+
+namespace budgora::output {
+
+struct Error {
+  int Code = 1;
+  std::string Msg;
+  std::string Hint;
+  int Status = 0;
+  std::string ServerCode;
+  int RetryAfter = 0;
+  bool Silent = false;
+
+  const std::string& error() const { return Msg; }
+  // The JSON error document ({"ok": false, "error": {...}}).
+  jsonx::Value Doc() const;
+};
+
+// An Err that carries the record (its text is Msg), and the way back.
+Err asErr(Error e);
+const Error* recordOf(const Err& e);
+
+// The name of an exit code in the error document ("usage", "login_required", ...).
+std::string codeName(int code);
+
+// Writes `v` as a document: two-space indent, object keys in byte order, number
+// texts as they are, "<", ">" and "&" unescaped, one line break at the end.
+Result<> JSON(std::ostream& w, const jsonx::Value& v);
+// The same text, as a string (no trailing line break).
+std::string toJSON(const jsonx::Value& v);
+
+// `raw` re-indented with two spaces, or unchanged when it is not valid JSON.
+std::string Pretty(std::string_view raw);
+std::string FirstSentence(std::string_view text);
+std::string OneLine(std::string_view text);
+
+}  // namespace budgora::output
