@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -170,7 +171,15 @@ bool IsNull(const Value& v, const P&... path) {
 }
 
 // Decodes the first JSON value of `bytes`; what follows it is not examined.
+// Invalid UTF-8 and nesting deeper than MaxDepth are errors.
 Result<Value> Decode(std::string_view bytes);
+inline constexpr int MaxDepth = 512;
+
+// True when `text` is a number in JSON's grammar ("-0.0", "1e400", "12.50").
+bool ValidNumber(std::string_view text);
+// A decimal text ("7.25", "+3", "1e400") as a double; nullopt when it is not
+// one. Out-of-range values read as strtod reads them (infinity or zero).
+std::optional<double> ParseFloat(std::string_view text);
 
 std::string SnakeKey(std::string_view key);
 std::string RFC3339(std::string_view text);

@@ -1,0 +1,276 @@
+// Decode: simdjson's on-demand parser walked once into a Value tree.
+#include <simdjson.h>
+
+#include <cctype>
+
+#include "jsonx/jsonx.h"
+
+namespace budgora::jsonx {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+Err syntaxError(simdjson::error_code ec) {
+  return Err(std::string("invalid JSON: ") + simdjson::error_message(ec));
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// A number keeps its text; simdjson hands out the token with whatever white
+// space follows it, and does not check its grammar, so both happen here.
+Result<Value> numberOf(std::string_view raw) {
+  std::string_view t = trimRight(raw);
+  if (!ValidNumber(t))
+    return fail("invalid JSON: malformed number " + std::string(t.substr(0, 40)));
+  return Value::number(std::string(t));
+}
+
+class Walker {
+ public:
+  simdjson::error_code ec = simdjson::SUCCESS;
+  bool tooDeep = false;
+
+  // Returns false on failure (ec or tooDeep set); `out` is the decoded value.
+  bool value(od::value v, Value& out, int depth) {
+    od::json_type t;
+    if ((ec = v.type().get(t))) return false;
+    switch (t) {
+      case od::json_type::object:
+        return object(v, out, depth);
+      case od::json_type::array:
+        return array(v, out, depth);
+      case od::json_type::string: {
+        std::string_view s;
+        if ((ec = v.get_string().get(s))) return false;
+        out = Value(std::string(s));
+        return true;
+      }
+      case od::json_type::number: {
+        auto n = numberOf(v.raw_json_token());
+        if (!n) return numberFailed();
+        out = std::move(*n);
+        return true;
+      }
+      case od::json_type::boolean: {
+        bool b;
+        if ((ec = v.get_bool().get(b))) return false;
+        out = Value(b);
+        return true;
+      }
+      case od::json_type::null: {
+        bool isNull;
+        if ((ec = v.is_null().get(isNull))) return false;
+        if (!isNull) return failWith(simdjson::N_ATOM_ERROR);
+        out = Value();
+        return true;
+      }
+    }
+    return failWith(simdjson::TAPE_ERROR);
+  }
+
+ private:
+  bool failWith(simdjson::error_code e) {
+    ec = e;
+    return false;
+  }
+  bool numberFailed() { return failWith(simdjson::NUMBER_ERROR); }
+
+  bool object(od::value v, Value& out, int depth) {
+    if (depth >= MaxDepth) {
+      tooDeep = true;
+      return false;
+    }
+    od::object o;
+    if ((ec = v.get_object().get(o))) return false;
+    Object obj;
+    for (auto field : o) {
+      od::field f;
+      if ((ec = std::move(field).get(f))) return false;
+      std::string_view key;
+      if ((ec = f.unescaped_key().get(key))) return false;
+      std::string k(key);
+      Value member;
+      if (!value(f.value(), member, depth + 1)) return false;
+      obj.append(std::move(k), std::move(member));
+    }
+    out = Value(std::move(obj));
+    return true;
+  }
+
+  bool array(od::value v, Value& out, int depth) {
+    if (depth >= MaxDepth) {
+      tooDeep = true;
+      return false;
+    }
+    od::array a;
+    if ((ec = v.get_array().get(a))) return false;
+    Array arr;
+    for (auto elem : a) {
+      od::value e;
+      if ((ec = std::move(elem).get(e))) return false;
+      arr.emplace_back();
+      if (!value(e, arr.back(), depth + 1)) return false;
+    }
+    out = Value(std::move(arr));
+    return true;
+  }
+};
+
+Result<Value> walkerResult(Walker& w, Value v) {
+  if (w.tooDeep) return fail("invalid JSON: nesting deeper than " + std::to_string(MaxDepth));
+  if (w.ec) return fail(syntaxError(w.ec));
+  return v;
+}
+
+// Decodes `bytes`, which simdjson indexes whole: trailing content that is not
+// JSON makes this fail even when the first value is sound.
+Result<Value> decodeWhole(std::string_view bytes) {
+  simdjson::padded_string padded(bytes.data(), bytes.size());
+  od::parser parser;
+  od::document doc;
+  if (auto ec = parser.iterate(padded).get(doc)) return fail(syntaxError(ec));
+  od::json_type t;
+  if (auto ec = doc.type().get(t)) return fail(syntaxError(ec));
+  Walker w;
+  switch (t) {
+    case od::json_type::object:
+    case od::json_type::array: {
+      od::value root;
+      if (auto ec = doc.get_value().get(root)) return fail(syntaxError(ec));
+      Value out;
+      w.value(root, out, 0);
+      return walkerResult(w, std::move(out));
+    }
+    case od::json_type::string: {
+      std::string_view s;
+      if (auto ec = doc.get_string().get(s)) return fail(syntaxError(ec));
+      return Value(std::string(s));
+    }
+    case od::json_type::number: {
+      std::string_view raw;
+      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
+      return numberOf(raw);
+    }
+    case od::json_type::boolean: {
+      bool b;
+      if (auto ec = doc.get_bool().get(b)) return fail(syntaxError(ec));
+      return Value(b);
+    }
+    case od::json_type::null: {
+      bool isNull;
+      if (auto ec = doc.is_null().get(isNull)) return fail(syntaxError(ec));
+      if (!isNull) return fail(syntaxError(simdjson::N_ATOM_ERROR));
+      return Value();
+    }
+  }
+  return fail(syntaxError(simdjson::TAPE_ERROR));
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the number that starts at s[i] (i when it is malformed).
+size_t numberEnd(std::string_view s, size_t i) {
+  size_t n = s.size(), j = i;
+  if (j < n && s[j] == '-') ++j;
+  if (j >= n || !digit(s[j])) return i;
+  if (s[j] == '0') {
+    ++j;
+  } else {
+    while (j < n && digit(s[j])) ++j;
+  }
+  // A fraction or exponent that has begun must be complete.
+  if (j < n && s[j] == '.') {
+    if (++j >= n || !digit(s[j])) return i;
+    while (j < n && digit(s[j])) ++j;
+  }
+  if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+    ++j;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j >= n || !digit(s[j])) return i;
+    while (j < n && digit(s[j])) ++j;
+  }
+  return j;
+}
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The length of the first value's bytes (leading white space included), by
+// bracket counting only: the prefix is then parsed properly. 0 when the first
+// value does not end within the input.
+size_t firstValueEnd(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n && space(s[i])) ++i;
+  if (i >= n) return 0;
+  auto skipString = [&](size_t j) -> size_t {  // j just past the opening quote
+    while (j < n) {
+      if (s[j] == '\\') {
+        j += 2;
+      } else if (s[j] == '"') {
+        return j + 1;
+      } else {
+        ++j;
+      }
+    }
+    return 0;
+  };
+  char c = s[i];
+  if (c == '"') return skipString(i + 1);
+  if (c == '{' || c == '[') {
+    size_t depth = 0;
+    while (i < n) {
+      char d = s[i];
+      if (d == '"') {
+        i = skipString(i + 1);
+        if (i == 0) return 0;
+        continue;
+      }
+      if (d == '{' || d == '[') ++depth;
+      if (d == '}' || d == ']') {
+        if (--depth == 0) return i + 1;
+      }
+      ++i;
+    }
+    return 0;
+  }
+  // A literal or a number: the run of characters that can belong to one.
+  size_t j = i;
+  while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '-' || s[j] == '+' ||
+                   s[j] == '.'))
+    ++j;
+  if (c == '-' || digit(c)) {
+    size_t e = numberEnd(s, i);
+    return e == i ? 0 : e;
+  }
+  for (std::string_view lit : {"true", "false", "null"})
+    if (s.substr(i, lit.size()) == lit) return i + lit.size();
+  return j;
+}
+
+}  // namespace
+
+Result<Value> Decode(std::string_view bytes) {
+  try {
+    auto whole = decodeWhole(bytes);
+    if (whole) return whole;
+    // simdjson looks at the whole input; when that failed, parse again only
+    // the first value's bytes so that what follows it is not examined.
+    size_t end = firstValueEnd(bytes);
+    if (end == 0 || end >= bytes.size()) return whole;
+    std::string_view rest = bytes.substr(end);
+    while (!rest.empty() && space(rest.front())) rest.remove_prefix(1);
+    if (rest.empty()) return whole;
+    return decodeWhole(bytes.substr(0, end));
+  } catch (const std::bad_alloc&) {
+    return fail("invalid JSON: out of memory");
+  } catch (const std::exception& e) {
+    return fail(std::string("invalid JSON: ") + e.what());
+  }
+}
+
+}  // namespace budgora::jsonx

@@ -1,0 +1,132 @@
+// snake_case re-keying of the service's camelCase answers, and the rewrite of
+// its database-style UTC times into RFC 3339.
+#include <unordered_set>
+
+#include "jsonx/jsonx.h"
+
+namespace budgora::jsonx {
+
+namespace {
+
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Only plain camelCase words are re-keyed; anything else is the service's (or
+// the user's) own spelling and stays.
+bool camel(std::string_view key) {
+  if (key.empty() || !lower(key[0])) return false;
+  for (char c : key)
+    if (!lower(c) && !upper(c) && !digit(c)) return false;
+  return true;
+}
+
+bool hasUpper(std::string_view key) {
+  for (char c : key)
+    if (upper(c)) return true;
+  return false;
+}
+
+bool endsWithAt(std::string_view key) { return key.size() >= 3 && key.ends_with("_at"); }
+
+void snakeInPlace(Value& v);
+
+// Re-keys one object's members in place. Two keys that meet under one
+// snake_case spelling keep only the later member, as lookups and the writer
+// would anyway.
+void snakeObject(Object& o) {
+  auto& members = o.members();
+  bool renamed = false;
+  for (auto& [key, val] : members) {
+    if (camel(key) && hasUpper(key)) {
+      key = SnakeKey(key);
+      renamed = true;
+    }
+    if (const std::string* s = val.asString(); s && endsWithAt(key)) {
+      std::string t = RFC3339(*s);
+      if (t != *s) val = Value(std::move(t));
+    }
+    snakeInPlace(val);
+  }
+  if (!renamed) return;
+  std::unordered_set<std::string_view> seen;
+  bool dup = false;
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    if (!seen.insert(it->first).second) dup = true;
+  if (!dup) return;
+  seen.clear();
+  std::vector<Object::Member> kept;
+  kept.reserve(members.size());
+  std::vector<bool> keep(members.size());
+  for (size_t i = members.size(); i-- > 0;) keep[i] = seen.insert(members[i].first).second;
+  for (size_t i = 0; i < members.size(); ++i)
+    if (keep[i]) kept.push_back(std::move(members[i]));
+  members = std::move(kept);
+}
+
+void snakeInPlace(Value& v) {
+  if (Object* o = v.asObject()) {
+    snakeObject(*o);
+  } else if (Array* a = v.asArray()) {
+    for (Value& e : *a) snakeInPlace(e);
+  }
+}
+
+bool digits(std::string_view s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  for (size_t i = from; i < from + count; ++i)
+    if (!digit(s[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string SnakeKey(std::string_view key) {
+  if (!camel(key)) return std::string(key);
+  std::string out;
+  out.reserve(key.size() + 4);
+  for (size_t i = 0; i < key.size(); ++i) {
+    char c = key[i];
+    if (!upper(c)) {
+      out += c;
+      continue;
+    }
+    bool prevUpper = i > 0 && upper(key[i - 1]);
+    bool nextLower = i + 1 < key.size() && lower(key[i + 1]);
+    if (i > 0 && (!prevUpper || nextLower)) out += '_';
+    out += static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// "YYYY-MM-DD hh:mm:ss[.f+]+00[:00]" becomes "YYYY-MM-DDThh:mm:ss[.f+]Z".
+std::string RFC3339(std::string_view t) {
+  auto at = [&](size_t i, char c) { return i < t.size() && t[i] == c; };
+  bool head = digits(t, 0, 4) && at(4, '-') && digits(t, 5, 2) && at(7, '-') && digits(t, 8, 2) &&
+              at(10, ' ') && digits(t, 11, 2) && at(13, ':') && digits(t, 14, 2) && at(16, ':') &&
+              digits(t, 17, 2);
+  if (!head) return std::string(t);
+  size_t i = 19;
+  if (at(i, '.')) {
+    size_t j = i + 1;
+    while (j < t.size() && digit(t[j])) ++j;
+    if (j == i + 1) return std::string(t);
+    i = j;
+  }
+  std::string_view zone = t.substr(i);
+  if (zone != "+00" && zone != "+00:00") return std::string(t);
+  std::string out(t.substr(0, i));
+  out[10] = 'T';
+  out += 'Z';
+  return out;
+}
+
+Value Snake(const Value& v) { return Snake(Value(v)); }
+
+Value Snake(Value&& v) {
+  Value out = std::move(v);
+  snakeInPlace(out);
+  return out;
+}
+
+}  // namespace budgora::jsonx
