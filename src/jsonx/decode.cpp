@@ -273,4 +273,19 @@ Result<Value> Decode(std::string_view bytes) {
   }
 }
 
+Result<Value> DecodeExact(std::string_view bytes) {
+  try {
+    auto whole = decodeWhole(bytes);
+    if (!whole) return whole;
+    size_t end = firstValueEnd(bytes);
+    for (size_t i = end; i < bytes.size(); ++i)
+      if (!space(bytes[i])) return fail("invalid JSON: content after the value");
+    return whole;
+  } catch (const std::bad_alloc&) {
+    return fail("invalid JSON: out of memory");
+  } catch (const std::exception& e) {
+    return fail(std::string("invalid JSON: ") + e.what());
+  }
+}
+
 }  // namespace budgora::jsonx

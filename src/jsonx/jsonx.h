@@ -174,6 +174,8 @@ bool IsNull(const Value& v, const P&... path) {
 // Invalid UTF-8 and nesting deeper than MaxDepth are errors.
 Result<Value> Decode(std::string_view bytes);
 inline constexpr int MaxDepth = 512;
+// Decodes one JSON value that must fill `bytes` (white space aside).
+Result<Value> DecodeExact(std::string_view bytes);
 
 // True when `text` is a number in JSON's grammar ("-0.0", "1e400", "12.50").
 bool ValidNumber(std::string_view text);

@@ -1,0 +1,232 @@
+// The one JSON writer: every document the program prints goes through here.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "output/output.h"
+#include "output/utf8.h"
+
+namespace budgora::output {
+
+namespace {
+
+using jsonx::Value;
+using Member = jsonx::Object::Member;
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes that a JSON string holds as they are (non-ASCII bytes of valid UTF-8
+// included: they are written unchanged).
+bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+void escapeByte(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    default: {
+      char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(u, sizeof u);
+    }
+  }
+}
+
+void writeString(std::string& out, std::string_view s) {
+  out += '"';
+  size_t i = 0, n = s.size();
+  if (detail::validUTF8(s)) {
+    while (i < n) {
+      size_t j = i;
+      while (j < n && plain(static_cast<unsigned char>(s[j]))) ++j;
+      out.append(s.data() + i, j - i);
+      if (j >= n) break;
+      escapeByte(out, static_cast<unsigned char>(s[j]));
+      i = j + 1;
+    }
+  } else {
+    // Bytes that are not UTF-8 would make the document invalid: each becomes
+    // U+FFFD.
+    while (i < n) {
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c < 0x80) {
+        if (plain(c))
+          out += static_cast<char>(c);
+        else
+          escapeByte(out, c);
+        ++i;
+        continue;
+      }
+      size_t len = detail::utf8Len(s, i);
+      if (len == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        out.append(s.data() + i, len);
+        i += len;
+      }
+    }
+  }
+  out += '"';
+}
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  void value(const Value& v, int level) {
+    switch (v.kind()) {
+      case Value::Kind::Null:
+        out_ += "null";
+        return;
+      case Value::Kind::Bool:
+        out_ += *v.asBool() ? "true" : "false";
+        return;
+      case Value::Kind::Number: {
+        const std::string& t = v.asNumber()->text;
+        // A number text the program made up badly must not break the
+        // document: it is written as the text it is.
+        if (jsonx::ValidNumber(t))
+          out_ += t;
+        else
+          writeString(out_, t);
+        return;
+      }
+      case Value::Kind::String:
+        writeString(out_, *v.asString());
+        return;
+      case Value::Kind::Int: {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, *v.asInt());
+        out_.append(buf, r.ptr);
+        return;
+      }
+      case Value::Kind::Double: {
+        double d = *v.asDouble();
+        if (!std::isfinite(d)) {
+          out_ += "null";
+          return;
+        }
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, d);
+        out_.append(buf, r.ptr);
+        return;
+      }
+      case Value::Kind::Array:
+        array(*v.asArray(), level);
+        return;
+      case Value::Kind::Object:
+        object(*v.asObject(), level);
+        return;
+    }
+  }
+
+ private:
+  void newline(int level) {
+    out_ += '\n';
+    out_.append(static_cast<size_t>(level) * 2, ' ');
+  }
+
+  void array(const jsonx::Array& a, int level) {
+    if (a.empty()) {
+      out_ += "[]";
+      return;
+    }
+    out_ += '[';
+    bool first = true;
+    for (const Value& e : a) {
+      if (!first) out_ += ',';
+      first = false;
+      newline(level + 1);
+      value(e, level + 1);
+    }
+    newline(level);
+    out_ += ']';
+  }
+
+  void object(const jsonx::Object& o, int level) {
+    if (o.empty()) {
+      out_ += "{}";
+      return;
+    }
+    // Members sorted by key (stably, so the last of duplicate keys is last)
+    // in a shared scratch stack; nested objects push above this segment, so
+    // it is addressed by index.
+    size_t base = scratch_.size();
+    for (const Member& m : o) scratch_.push_back(&m);
+    size_t end = scratch_.size();
+    auto first = scratch_.begin() + static_cast<ptrdiff_t>(base);
+    auto last = scratch_.begin() + static_cast<ptrdiff_t>(end);
+    auto less = [](const Member* a, const Member* b) { return a->first < b->first; };
+    if (end - base <= 16) {
+      for (auto it = first + 1; it < last; ++it)  // insertion sort: stable, fast when small
+        for (auto k = it; k > first && less(*k, *(k - 1)); --k) std::iter_swap(k, k - 1);
+    } else {
+      std::stable_sort(first, last, less);
+    }
+    out_ += '{';
+    bool firstOut = true;
+    for (size_t i = base; i < end; ++i) {
+      const Member* m = scratch_[i];
+      if (i + 1 < end && scratch_[i + 1]->first == m->first) continue;
+      if (!firstOut) out_ += ',';
+      firstOut = false;
+      newline(level + 1);
+      writeString(out_, m->first);
+      out_ += ": ";
+      value(m->second, level + 1);
+    }
+    scratch_.resize(base);
+    newline(level);
+    out_ += '}';
+  }
+
+  std::string& out_;
+  std::vector<const Member*> scratch_;
+};
+
+}  // namespace
+
+std::string toJSON(const jsonx::Value& v) {
+  std::string out;
+  Writer(out).value(v, 0);
+  return out;
+}
+
+Result<> JSON(std::ostream& w, const jsonx::Value& v) {
+  try {
+    std::string out = toJSON(v);
+    out += '\n';
+    errno = 0;
+    w.write(out.data(), static_cast<std::streamsize>(out.size()));
+    w.flush();
+    if (!w) {
+      int e = errno;
+      return fail(std::string("writing output: ") + (e ? std::strerror(e) : "write failed"));
+    }
+    return {};
+  } catch (const std::exception& e) {
+    return fail(std::string("writing output: ") + e.what());
+  }
+}
+
+}  // namespace budgora::output
