@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jsonx/jsonx.h"
+
+namespace budgora::jsonx {
+namespace {
+
+TEST(Decode, NumbersKeepTheirText) {
+  for (std::string text :
+       {"12.50", "1e400", "-0.0", "123456789012345678901234567890", "0", "-1E-7", "2.5e+3"}) {
+    SCOPED_TRACE(text);
+    auto v = Decode("{\"n\": " + text + " , \"l\": [" + text + "\n]}");
+    ASSERT_TRUE(v) << v.error().message();
+    ASSERT_TRUE(Get(*v, "n").isNumber());
+    EXPECT_EQ(Get(*v, "n").asNumber()->text, text);
+    EXPECT_EQ(Get(*v, "l", 0).asNumber()->text, text);
+    auto root = Decode(text + "  \n");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->asNumber()->text, text);
+  }
+}
+
+TEST(Decode, BuildsEveryKind) {
+  auto v = Decode(R"({"s":"a\"b\u00e9\n","t":true,"f":false,"z":null,"a":[1,{"k":[]}],"o":{}})");
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(Str(*v, "s"), "a\"b\xc3\xa9\n");
+  EXPECT_TRUE(Bool(*v, "t"));
+  EXPECT_TRUE(Get(*v, "f").isBool());
+  EXPECT_TRUE(Get(*v, "z").isNull());
+  EXPECT_TRUE(Obj(*v, "z") == nullptr);
+  EXPECT_EQ(List(*v, "a").size(), 2u);
+  EXPECT_TRUE(Get(*v, "a", 1, "k").isArray());
+  ASSERT_NE(Obj(*v, "o"), nullptr);
+  EXPECT_TRUE(Obj(*v, "o")->empty());
+  // Member order is the input's.
+  std::string keys;
+  for (const auto& [k, _] : *v->asObject()) keys += k;
+  EXPECT_EQ(keys, "stfzao");
+}
+
+TEST(Decode, OnlyTheFirstValueCounts) {
+  struct Case {
+    std::string in;
+    Value want;
+  };
+  Object a1;
+  a1.append("a", Value::number("1"));
+  Case cases[] = {
+      {"{} trailing", Object{}},
+      {"{}}", Object{}},
+      {"{\"a\":1} {\"b\":2}", a1},
+      {"{\"a\":1} \xff\xfe", a1},        // not UTF-8, but not examined either
+      {"{\"a\":1} \"never closed", a1},  // neither is an open string
+      {"[1,2] ]", Array{Value::number("1"), Value::number("2")}},
+      {"\"x\" \"y\"", "x"},
+      {"true false", true},
+      {"null,", nullptr},
+      {"12 34", Value::number("12")},
+      {" -3.5]", Value::number("-3.5")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto v = Decode(c.in);
+    ASSERT_TRUE(v) << v.error().message();
+    EXPECT_EQ(*v, c.want);
+  }
+}
+
+TEST(Decode, SyntaxErrorsAreErrors) {
+  std::string cases[] = {
+      "",
+      "   \n",
+      "{",
+      "[1,2",
+      "{\"a\":}",
+      "{\"a\" 1}",
+      "[1,]",
+      "{\"a\":1,}",
+      "{'a':1}",
+      "[tru]",
+      "nul",
+      "[nul]",
+      "-",
+      "1.",
+      "1e",
+      "[01]",
+      "[+1]",
+      "[.5]",
+      "[1.5.5]",
+      "\"unterminated",
+      "[\"\\x\"]",
+      "[\"a\tb\"]",        // a raw control character inside a string
+      "[\"\xff\"]",        // invalid UTF-8 inside the value
+      "{\"\xc3\x28\":1}",  // invalid UTF-8 in a key
+      "[\"\\ud800\"]",     // a lone surrogate escape
+  };
+  for (const auto& in : cases) {
+    SCOPED_TRACE(in);
+    auto v = Decode(in);
+    ASSERT_FALSE(v);
+    EXPECT_TRUE(v.error().message().starts_with("invalid JSON: ")) << v.error().message();
+  }
+}
+
+TEST(Decode, NestingIsBounded) {
+  auto nested = [](int depth) {
+    return std::string(static_cast<size_t>(depth), '[') +
+           std::string(static_cast<size_t>(depth), ']');
+  };
+  EXPECT_TRUE(Decode(nested(MaxDepth)));
+  auto deep = Decode(nested(MaxDepth + 1));
+  ASSERT_FALSE(deep);
+  EXPECT_NE(deep.error().message().find("nesting"), std::string::npos);
+  // Far deeper than any stack would take, and unbalanced.
+  EXPECT_FALSE(Decode(std::string(200000, '[')));
+  std::string objs;
+  for (int i = 0; i < 100000; ++i) objs += "{\"a\":";
+  EXPECT_FALSE(Decode(objs));
+}
+
+TEST(Decode, ExactRejectsTrailingContent) {
+  EXPECT_TRUE(DecodeExact(" {\"a\": [1, 2]}\n\t "));
+  EXPECT_TRUE(DecodeExact("12.50"));
+  for (std::string in : {"{} x", "{}}", "1 2", "\"a\" \"b\"", "[] []", "{", ""}) {
+    SCOPED_TRACE(in);
+    EXPECT_FALSE(DecodeExact(in));
+  }
+}
+
+TEST(Decode, DuplicateKeysLookUpTheLast) {
+  auto v = Decode(R"({"a":1,"b":2,"a":3})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->asObject()->size(), 3u);
+  EXPECT_EQ(Str(*v, "a"), "3");
+}
+
+}  // namespace
+}  // namespace budgora::jsonx
