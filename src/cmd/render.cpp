@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "cmd/usage.h"
 #include "ui/utf8.h"
 
 namespace budgora::cmd {
@@ -488,6 +489,12 @@ std::string orList(const std::vector<std::string>& items) {
     out += items[i];
   }
   return out + " or " + items.back();
+}
+
+Result<> oneOfFlag(const Command& c, std::string_view flag, std::string_view value,
+                   const std::vector<std::string>& allowed) {
+  if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return {};
+  return fail(usagef(c, "--{} must be {}", flag, orList(allowed)));
 }
 
 bool clears(std::string_view s) {

@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/err.h"
 #include "jsonx/jsonx.h"
 #include "ui/ui.h"
 
 namespace budgora::cmd {
+
+class Command;
 
 // ---- Money and numbers ----
 
@@ -92,6 +95,10 @@ std::string quoteArg(std::string_view s);
 std::vector<std::string> strList(const jsonx::Array& values);
 // "", "a", "a or b", "a, b or c".
 std::string orList(const std::vector<std::string>& items);
+// Nothing when `value` is exactly one of `allowed`; otherwise the usage error
+// "--<flag> must be a, b or c".
+Result<> oneOfFlag(const Command& c, std::string_view flag, std::string_view value,
+                   const std::vector<std::string>& allowed);
 // True for a blank text or "none" in any case (flags that clear a field).
 bool clears(std::string_view s);
 // The handle is valid and is a terminal.

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "cmd/command.h"
 #include "cmd/render.h"
+#include "output/output.h"
 
 namespace budgora::cmd {
 namespace {
@@ -426,6 +428,28 @@ TEST(Layout, TextHelpers) {
   EXPECT_FALSE(isTerminalFile(fds[0]));
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(Layout, OneOfFlag) {
+  auto root = Command::make("budgora");
+  auto list = Command::make("list");
+  Command& cmd = *list;
+  root->add(std::move(list));
+  const std::vector<std::string> owners{"mine", "other", "all"};
+  for (const char* ok : {"mine", "other", "all"})
+    EXPECT_TRUE(oneOfFlag(cmd, "owner", ok, owners).has_value()) << ok;
+  for (const char* bad : {"Mine", "", " all", "others"}) {
+    Result<> r = oneOfFlag(cmd, "owner", bad, owners);
+    ASSERT_FALSE(r.has_value()) << bad;
+    EXPECT_TRUE(r.error().message().starts_with("--owner must be mine, other or all"))
+        << r.error().message();
+    const output::Error* rec = output::recordOf(r.error());
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->Code, 2);
+  }
+  Result<> two = oneOfFlag(cmd, "group", "x", {"living", "business"});
+  ASSERT_FALSE(two.has_value());
+  EXPECT_TRUE(two.error().message().starts_with("--group must be living or business"));
 }
 
 std::string render(const table& tb, const ui::Term& t) {
