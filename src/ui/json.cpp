@@ -43,27 +43,32 @@ bool validNumber(std::string_view s) {
   return i == s.size();
 }
 
-simdjson::error_code walk(od::value v);
+// Deeper documents are shown as they came: the walk recurses, and the indented
+// form of a deep document grows with the square of its depth.
+constexpr int kMaxDepth = 512;
 
-simdjson::error_code walkObject(od::object o) {
+simdjson::error_code walk(od::value v, int depth);
+
+simdjson::error_code walkObject(od::object o, int depth) {
   for (auto f : o) {
     od::field field;
     if (auto e = std::move(f).get(field)) return e;
     std::string_view key;
     if (auto e = field.unescaped_key().get(key)) return e;
-    if (auto e = walk(field.value())) return e;
+    if (auto e = walk(field.value(), depth + 1)) return e;
   }
   return simdjson::SUCCESS;
 }
 
-simdjson::error_code walk(od::value v) {
+simdjson::error_code walk(od::value v, int depth) {
+  if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
   od::json_type t;
   if (auto e = v.type().get(t)) return e;
   switch (t) {
     case od::json_type::object: {
       od::object o;
       if (auto e = v.get_object().get(o)) return e;
-      return walkObject(o);
+      return walkObject(o, depth);
     }
     case od::json_type::array: {
       od::array a;
@@ -71,7 +76,7 @@ simdjson::error_code walk(od::value v) {
       for (auto el : a) {
         od::value x;
         if (auto e = std::move(el).get(x)) return e;
-        if (auto e = walk(x)) return e;
+        if (auto e = walk(x, depth + 1)) return e;
       }
       return simdjson::SUCCESS;
     }
@@ -112,7 +117,7 @@ bool validJSON(std::string_view text) {
     int count = 0;
     for (auto el : arr) {
       od::value x;
-      if (std::move(el).get(x) || walk(x)) return false;
+      if (std::move(el).get(x) || walk(x, 1)) return false;
       ++count;
     }
     const char* rest = nullptr;
