@@ -44,11 +44,12 @@ class Object {
 
   const std::vector<Member>& members() const { return members_; }
   std::vector<Member>& members() { return members_; }
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
-  size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  void reserve(size_t n) { members_.reserve(n); }
+  // Defined below Value: they need it complete.
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
+  size_t size() const;
+  bool empty() const;
+  void reserve(size_t n);
   bool operator==(const Object& o) const;
 
  private:
@@ -99,6 +100,14 @@ class Value {
   std::variant<std::nullptr_t, bool, Number, std::string, int64_t, double, Array, Object> v_{
       nullptr};
 };
+
+inline std::vector<Object::Member>::const_iterator Object::begin() const {
+  return members_.begin();
+}
+inline std::vector<Object::Member>::const_iterator Object::end() const { return members_.end(); }
+inline size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline void Object::reserve(size_t n) { members_.reserve(n); }
 
 // One element of an accessor path: a key or an index. Other argument types are
 // skipped, as the accessors' contract says.

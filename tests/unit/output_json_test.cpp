@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+#include "output/output.h"
+
+namespace budgora::output {
+namespace {
+
+using jsonx::Array;
+using jsonx::Object;
+using jsonx::Value;
+
+TEST(JSON, RoundTripKeepsNumberTextsSortsKeysAndIndents) {
+  auto v = jsonx::Decode(R"({"zeta":"a<b & c>d","amount":12.50,"big":1e400,"neg":-0.0,
+    "digits":123456789012345678901234567890,"list":[1,{"b":true,"a":null}],"empty":{},"none":[]})");
+  ASSERT_TRUE(v) << v.error().message();
+  const char* want = R"({
+  "amount": 12.50,
+  "big": 1e400,
+  "digits": 123456789012345678901234567890,
+  "empty": {},
+  "list": [
+    1,
+    {
+      "a": null,
+      "b": true
+    }
+  ],
+  "neg": -0.0,
+  "none": [],
+  "zeta": "a<b & c>d"
+})";
+  EXPECT_EQ(toJSON(*v), want);
+  std::ostringstream os;
+  ASSERT_TRUE(JSON(os, *v));
+  EXPECT_EQ(os.str(), std::string(want) + "\n");
+  // Written text decodes to the same value and writes again the same.
+  auto again = jsonx::Decode(os.str());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(toJSON(*again), want);
+}
+
+TEST(JSON, Scalars) {
+  struct {
+    Value v;
+    std::string want;
+  } cases[] = {
+      {Value(), "null"},
+      {true, "true"},
+      {false, "false"},
+      {int64_t{-9223372036854775807 - 1}, "-9223372036854775808"},
+      {42, "42"},
+      {0.1, "0.1"},
+      {1.0, "1"},
+      {1e21, "1e+21"},
+      {-0.0, "-0"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {Value::number("24.50"), "24.50"},
+      {Value::number("not a number"), "\"not a number\""},
+      {Value::number(""), "\"\""},
+      {Object{}, "{}"},
+      {Array{}, "[]"},
+      {Array{Array{}}, "[\n  []\n]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toJSON(c.v), c.want);
+}
+
+TEST(JSON, StringEscapes) {
+  std::pair<std::string, std::string> cases[] = {
+      {"a<b & c>d", R"("a<b & c>d")"},
+      {"q\"b\\s/", R"("q\"b\\s/")"},
+      {"\n\t\r\b\f", R"("\n\t\r\b\f")"},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"\xe2\x80\xa8", "\"\xe2\x80\xa8\""},
+      // Bytes that are not UTF-8 would break the document.
+      {"a\xff"
+       "b",
+       R"("a\ufffdb")"},
+      {"\xc3", R"("\ufffd")"},
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"\xc3\xa9\xc3", "\"\xc3\xa9\\ufffd\""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(toJSON(Value(in)), want) << in;
+  // Keys are escaped the same way.
+  Object o;
+  o.set("k\"<", 1);
+  EXPECT_EQ(toJSON(o), "{\n  \"k\\\"<\": 1\n}");
+}
+
+TEST(JSON, KeysInByteOrderLastDuplicateWins) {
+  Object o;
+  o.append("b", 1);
+  o.append("B", 2);
+  o.append("a", 3);
+  o.append("\xc3\xa9", 4);
+  o.append("b", 5);
+  o.append("a_b", 6);
+  o.append("ab", 7);
+  EXPECT_EQ(toJSON(o),
+            "{\n  \"B\": 2,\n  \"a\": 3,\n  \"a_b\": 6,\n  \"ab\": 7,\n  \"b\": 5,\n"
+            "  \"\xc3\xa9\": 4\n}");
+  // Many members take the other sorting path; duplicates still keep the last.
+  Object big;
+  for (int i = 40; i-- > 0;) big.append("k" + std::to_string(i % 20), i);
+  std::string out = toJSON(big);
+  auto back = jsonx::DecodeExact(out);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->asObject()->size(), 20u);
+  for (size_t i = 1; i < back->asObject()->size(); ++i)
+    EXPECT_LT(back->asObject()->members()[i - 1].first, back->asObject()->members()[i].first);
+  EXPECT_EQ(jsonx::Str(*back, "k3"), "3");  // 23 came first, 3 last
+}
+
+TEST(JSON, NestedObjectsInsideSortedParents) {
+  // Children sort in the same scratch space as their parents; the parents'
+  // order must survive.
+  auto v =
+      jsonx::Decode(R"({"d":{"z":1,"y":{"q":1,"p":2}},"c":[{"n":1,"m":2}],"a":{"k":{}},"b":0})");
+  ASSERT_TRUE(v);
+  std::string want = R"({
+  "a": {
+    "k": {}
+  },
+  "b": 0,
+  "c": [
+    {
+      "m": 2,
+      "n": 1
+    }
+  ],
+  "d": {
+    "y": {
+      "p": 2,
+      "q": 1
+    },
+    "z": 1
+  }
+})";
+  EXPECT_EQ(toJSON(*v), want);
+}
+
+// A stream buffer that refuses every write, like a closed pipe.
+class Refusing : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(JSON, ReturnsTheWritersError) {
+  Refusing buf;
+  std::ostream os(&buf);
+  auto r = JSON(os, Value("x"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message().starts_with("writing output: ")) << r.error().message();
+}
+
+TEST(Pretty, ReindentsKeepingOrderAndTexts) {
+  std::pair<std::string, std::string> cases[] = {
+      {" {\"b\":1,\"a\":[1.50,{},[]],\"s\":\"x\\u003c, [y]: {z}\"}\n",
+       "{\n  \"b\": 1,\n  \"a\": [\n    1.50,\n    {},\n    []\n  ],\n  \"s\": \"x\\u003c, [y]: "
+       "{z}\"\n}"},
+      {"[ ]", "[]"},
+      {"  42 ", "42"},
+      {"{\"a\":1,\"a\":2}", "{\n  \"a\": 1,\n  \"a\": 2\n}"},
+      {"\"esc \\\" q\"", "\"esc \\\" q\""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Pretty(in), want) << in;
+}
+
+TEST(Pretty, InvalidInputComesBackUnchanged) {
+  for (std::string in : {" {\"a\": } ", "{} trailing", "", "  ", "[1,2", "\xff", "{}{}"})
+    EXPECT_EQ(Pretty(in), in);
+}
+
+}  // namespace
+}  // namespace budgora::output
