@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -109,7 +110,7 @@ TEST_F(Eligibility, ExecutableIsTheResolvedRunningFile) {
   Result<fs::path> exe = Executable();
   ASSERT_TRUE(exe.has_value()) << exe.error().message();
   EXPECT_TRUE(exe->is_absolute());
-  EXPECT_EQ(exe->filename(), "unit_update");
+  EXPECT_EQ(exe->filename(), program_invocation_short_name);
   EXPECT_TRUE(fs::is_regular_file(*exe));
   EXPECT_FALSE(fs::is_symlink(*exe));
   EXPECT_EQ(*exe, fs::canonical(*exe));
