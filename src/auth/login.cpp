@@ -1,0 +1,232 @@
+// One browser sign-in: the authorization code flow with PKCE, answered on a
+// loopback server of our own (127.0.0.1, a port the system picks).
+#include <fmt/format.h>
+#include <httplib.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "auth/oauth.h"
+#include "auth/quote.h"
+
+namespace budgora::auth {
+namespace {
+
+constexpr std::chrono::seconds kHeaderReadTimeout{10};
+
+// The callback's one result: the authorization code, or why there is none.
+using CallbackResult = Result<std::string>;
+
+// A one-place queue. The first result is kept; later ones (a reload, a second
+// tab) are dropped, so the server never blocks on a caller that stopped reading.
+class Handover {
+ public:
+  void offer(CallbackResult r) {
+    std::lock_guard lock(mu_);
+    if (offered_) return;
+    offered_ = true;
+    result_.emplace(std::move(r));
+    cv_.notify_all();
+  }
+  // Waits up to `d` for the result; takes it when it is there.
+  std::optional<CallbackResult> take(std::chrono::milliseconds d) {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, d, [&] { return result_.has_value(); });
+    std::optional<CallbackResult> out;
+    out.swap(result_);
+    return out;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool offered_ = false;
+  std::optional<CallbackResult> result_;
+};
+
+// Equal lengths first, then every byte without an early exit.
+bool sameState(const std::string& got, const std::string& want) {
+  if (got.size() != want.size() || want.empty()) return false;
+  return sodium_memcmp(got.data(), want.data(), want.size()) == 0;
+}
+
+void writePage(httplib::Response& res, int status, std::string_view title,
+               std::string_view message) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(pageHTML(title, message), "text/html; charset=utf-8");
+}
+
+// The loopback HTTP server: serves only "/callback", in the background, from
+// construction until destruction.
+class Loopback {
+ public:
+  Loopback(std::string state, std::string issuer)
+      : state_(std::move(state)), issuer_(std::move(issuer)) {}
+  Loopback(const Loopback&) = delete;
+  Loopback& operator=(const Loopback&) = delete;
+  ~Loopback() { shutdown(); }
+
+  // Binds 127.0.0.1 on a port the system picks; the port.
+  Result<int> bind() {
+    svr_.set_read_timeout(kHeaderReadTimeout);
+    // An idle connection (a browser's speculative preconnect) must not hold up
+    // the end of the sign-in for long.
+    svr_.set_keep_alive_timeout(1);
+    svr_.set_keep_alive_max_count(4);
+    svr_.Get("/callback",
+             [this](const httplib::Request& req, httplib::Response& res) { callback(req, res); });
+    errno = 0;
+    int port = svr_.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+      int e = errno;
+      return fail(Err::wrapf("cannot listen on a local port for the sign-in redirect",
+                             Err(e ? std::strerror(e) : "the socket could not be bound")));
+    }
+    return port;
+  }
+
+  void serve() {
+    thread_ = std::thread([this] {
+      svr_.listen_after_bind();
+      finished_ = true;
+    });
+  }
+
+  Handover& handover() { return handover_; }
+
+ private:
+  void callback(const httplib::Request& req, httplib::Response& res) {
+    if (!sameState(req.get_param_value("state"), state_)) {
+      writePage(res, 400, "Sign-in not completed",
+                "This link does not belong to the sign-in that the budgora command is waiting "
+                "for.");
+      return;
+    }
+    CallbackResult r = outcome(req);
+    if (r)
+      writePage(res, 200, "Signed in to Budgora",
+                "The Budgora CLI is now connected to your account.");
+    else
+      writePage(res, 400, "Sign-in failed", r.error().message());
+    handover_.offer(std::move(r));
+  }
+
+  CallbackResult outcome(const httplib::Request& req) const {
+    std::string iss = req.get_param_value("iss");
+    if (iss != issuer_)
+      return fail(fmt::format("the sign-in answer came from issuer {}, expected {}", quote(iss),
+                              quote(issuer_)));
+    if (std::string e = req.get_param_value("error"); !e.empty())
+      return fail(asErr(OAuthError{0, e, req.get_param_value("error_description")}));
+    if (std::string code = req.get_param_value("code"); !code.empty()) return code;
+    return fail("the sign-in answer has no code");
+  }
+
+  void shutdown() {
+    if (!thread_.joinable()) return;
+    // stop() only acts on a running server: let the listener start first.
+    while (!svr_.is_running() && !finished_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    svr_.stop();
+    thread_.join();
+  }
+
+  const std::string state_;
+  const std::string issuer_;
+  Handover handover_;
+  httplib::Server svr_;
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+// Calls the prompt's "wait is over" function exactly once, on every way out.
+class Done {
+ public:
+  explicit Done(std::function<void()> f) : f_(std::move(f)) {}
+  ~Done() { call(); }
+  Done(const Done&) = delete;
+  Done& operator=(const Done&) = delete;
+  void call() {
+    if (f_) std::exchange(f_, nullptr)();
+  }
+
+ private:
+  std::function<void()> f_;
+};
+
+}  // namespace
+
+Result<store::Credentials> Login(const Context& ctx, std::string_view apiURL,
+                                 const httpclient::Client& http, std::string clientID,
+                                 const Prompt& prompt, LoginOptions opts) {
+  auto md = Discover(ctx, http, apiURL);
+  if (!md) return fail(md.error());
+
+  auto verifier = randomToken();
+  if (!verifier) return fail(verifier.error());
+  auto state = randomToken();
+  if (!state) return fail(state.error());
+  const std::string challenge = pkceChallenge(*verifier);
+
+  Loopback loopback(*state, md->Issuer);
+  auto port = loopback.bind();
+  if (!port) return fail(port.error());
+  const std::string redirectURI = fmt::format("http://127.0.0.1:{}/callback", *port);
+
+  if (!clientID.empty()) {
+    auto known = clientKnown(ctx, http, apiURL, clientID);
+    if (!known) return fail(known.error());
+    if (!*known) clientID.clear();
+  }
+  if (clientID.empty()) {
+    auto id = Register(ctx, http, *md);
+    if (!id) return fail(Err::wrapf("client registration failed", id.error()));
+    clientID = std::move(*id);
+  }
+
+  const std::string url = authorizeURL(*md, clientID, redirectURI, challenge, *state);
+  loopback.serve();
+  Done done(prompt ? prompt(url) : nullptr);
+
+  const Context wait = ctx.withTimeout(opts.wait);
+  std::optional<CallbackResult> got;
+  while (!got) {
+    got = loopback.handover().take(std::chrono::milliseconds(20));
+    if (!got && wait.done()) break;
+  }
+  done.call();
+  if (!got) {
+    if (ctx.done()) return fail(*ctx.err());
+    return fail("timed out waiting for the browser sign-in");
+  }
+  if (!*got) return fail(got->error());
+
+  const store::Time t0 = std::chrono::system_clock::now();
+  auto tok = postToken(ctx, http, md->TokenEndpoint,
+                       {{"grant_type", "authorization_code"},
+                        {"code", **got},
+                        {"redirect_uri", redirectURI},
+                        {"client_id", clientID},
+                        {"code_verifier", *verifier}});
+  if (!tok) return fail(Err::wrapf("code exchange failed", tok.error()));
+  std::string type = tok->TokenType;
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (type != "bearer") return fail(fmt::format("unexpected token type {}", quote(tok->TokenType)));
+
+  store::Credentials c;
+  c.APIURL = std::string(apiURL);
+  c.ClientID = clientID;
+  c.AccessToken = tok->AccessToken;
+  c.AccessExpiresAt = tok->ExpiresAt(t0);
+  c.RefreshToken = tok->RefreshToken;
+  c.StoredAt = std::chrono::system_clock::now();
+  return c;
+}
+
+}  // namespace budgora::auth
