@@ -1,0 +1,120 @@
+#include "sandbox/router.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "output/output.h"
+
+namespace budgora::sandbox {
+
+void Router::add(std::string method, const std::string& pattern, Handler h) {
+  routes_.push_back(Route{std::move(method), std::regex(pattern), std::move(h)});
+}
+
+Router::Found Router::find(std::string_view method, const std::string& path) const {
+  Found out;
+  for (const Route& r : routes_) {
+    std::smatch m;
+    if (!std::regex_match(path, m, r.re)) continue;
+    if (r.method != method && !(method == "HEAD" && r.method == "GET")) {
+      out.otherMethod = true;
+      continue;
+    }
+    out.handler = &r.handler;
+    out.otherMethod = false;
+    for (size_t i = 1; i < m.size(); ++i) out.captures.push_back(m[i].str());
+    return out;
+  }
+  return out;
+}
+
+void sendJSON(httplib::Response& res, int status, const jsonx::Value& v) {
+  res.status = status;
+  res.set_content(output::toJSON(v) + "\n", "application/json");
+}
+
+void sendAPIError(httplib::Response& res, int status, const std::string& code,
+                  const std::string& message) {
+  jsonx::Object err;
+  err.set("code", code);
+  err.set("message", message);
+  jsonx::Object doc;
+  doc.set("error", std::move(err));
+  sendJSON(res, status, std::move(doc));
+}
+
+void sendOAuthError(httplib::Response& res, int status, const std::string& error,
+                    const std::string& description) {
+  jsonx::Object doc;
+  doc.set("error", error);
+  if (!description.empty()) doc.set("error_description", description);
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("Pragma", "no-cache");
+  sendJSON(res, status, std::move(doc));
+}
+
+void sendHTML(httplib::Response& res, int status, const std::string& html) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Frame-Options", "DENY");
+  res.set_header("Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+  res.set_content(html, "text/html; charset=utf-8");
+}
+
+std::string htmlEscape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+httplib::Params parseQuery(const std::string& encoded) {
+  httplib::Params p;
+  if (!encoded.empty()) httplib::detail::parse_query_text(encoded, p);
+  return p;
+}
+
+std::string first(const httplib::Params& p, const std::string& key) {
+  auto it = p.lower_bound(key);
+  return it == p.end() || it->first != key ? "" : it->second;
+}
+
+bool hasContentType(const httplib::Request& req, std::string_view type) {
+  std::string v = req.get_header_value("Content-Type");
+  std::transform(v.begin(), v.end(), v.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string_view head(v);
+  head = head.substr(0, head.find(';'));
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  return head == type;
+}
+
+Result<jsonx::Value> jsonObjectBody(const httplib::Request& req) {
+  auto v = jsonx::Decode(req.body);
+  if (!v) return fail("the body is not JSON: " + v.error().message());
+  if (!v->isObject()) return fail("the body must be a JSON object");
+  return std::move(*v);
+}
+
+}  // namespace budgora::sandbox

@@ -1,0 +1,78 @@
+// The route table and what a route handler is given. Each resource file adds
+// its routes with one `add...Routes` function.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/err.h"
+#include "jsonx/jsonx.h"
+#include "sandbox/state.h"
+
+namespace budgora::sandbox {
+
+struct Call {
+  const httplib::Request& req;
+  httplib::Response& res;
+  State& st;
+  const std::string& base;            // the base URL, also the OAuth issuer
+  std::vector<std::string> captures;  // the pattern's groups, decoded
+  httplib::Params query;              // the query string only (never the body)
+  std::string grantId;                // for bearer-checked routes: the caller's grant
+};
+
+using Handler = std::function<void(Call&)>;
+
+class Router {
+ public:
+  // `pattern` is a regular expression matched against the whole decoded path.
+  void add(std::string method, const std::string& pattern, Handler h);
+
+  struct Found {
+    const Handler* handler = nullptr;
+    std::vector<std::string> captures;
+    bool otherMethod = false;  // the path exists with another method
+  };
+  Found find(std::string_view method, const std::string& path) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::regex re;
+    Handler handler;
+  };
+  std::vector<Route> routes_;
+};
+
+// The route groups, one per resource file.
+void addDiscoveryRoutes(Router& r);  // metadata, client registration and lookup
+void addAuthorizeRoutes(Router& r);  // the authorization endpoint and consent
+void addTokenRoutes(Router& r);      // token and revocation endpoints
+void addMeRoutes(Router& r);
+void addControlRoutes(Router& r);
+
+// Answers.
+void sendJSON(httplib::Response& res, int status, const jsonx::Value& v);
+// The API's error form {"error": {"code": ..., "message": ...}}.
+void sendAPIError(httplib::Response& res, int status, const std::string& code,
+                  const std::string& message);
+// RFC 6749 section 5.2: {"error": ..., "error_description": ...}, never cached.
+void sendOAuthError(httplib::Response& res, int status, const std::string& error,
+                    const std::string& description);
+void sendHTML(httplib::Response& res, int status, const std::string& html);
+std::string htmlEscape(std::string_view s);
+
+// Request helpers.
+httplib::Params parseQuery(const std::string& encoded);
+// The first value of `key`, or "".
+std::string first(const httplib::Params& p, const std::string& key);
+bool hasContentType(const httplib::Request& req, std::string_view type);
+// The body decoded as a JSON object.
+Result<jsonx::Value> jsonObjectBody(const httplib::Request& req);
+
+}  // namespace budgora::sandbox

@@ -1,0 +1,121 @@
+// budgora-sandbox: a local, stateful stand-in for the Budgora service. It is an
+// OAuth 2.0 authorization server and answers the API routes the program uses, on
+// 127.0.0.1 only. Tests drive it in-process through this class; the executable
+// exposes the same control surface over HTTP under "/__sandbox/".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/err.h"
+#include "jsonx/jsonx.h"
+
+namespace budgora::sandbox {
+
+struct Options {
+  int port = 0;  // 0: the system picks a free port
+  // Both set: serve HTTPS with this PEM certificate (chain) and private key.
+  std::string certFile;
+  std::string keyFile;
+  // The host name in the base URL and the OAuth issuer. The listener is always
+  // 127.0.0.1; a TLS certificate made for "localhost" needs "localhost" here.
+  std::string hostName = "127.0.0.1";
+  bool autoApprove = false;
+  std::chrono::seconds tokenLifetime{3600};
+  // Called once per request with "METHOD /path STATUS" (never the query, a
+  // header or a body, so no token or code reaches it).
+  std::function<void(std::string_view line)> accessLog;
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A canned failure (or a slowdown) on a route. A request matches when its method
+// equals `method` (empty: any) and its path equals `path`, or starts with the
+// text before a final "*".
+struct Fault {
+  std::string method;
+  std::string path;
+  int status = 0;  // 0: after the delay, answer as usual
+  std::string body;
+  Headers headers;  // Content-Type defaults to application/json when a body is set
+  std::chrono::milliseconds delay{0};
+  int times = 0;  // how many matching requests it applies to; 0: until cleared
+};
+
+// One request as the sandbox received it (control requests are not logged).
+struct LoggedRequest {
+  uint64_t seq = 0;
+  std::string method;
+  std::string path;      // decoded
+  std::string rawQuery;  // as sent, without "?"
+  Headers headers;
+  std::string body;
+  int status = 0;  // the status answered (0 while in flight)
+
+  // First value, header names compared ignoring case; "" when absent.
+  std::string header(std::string_view name) const;
+  std::string queryParam(std::string_view key) const;
+  // A member of an application/x-www-form-urlencoded body.
+  std::string formParam(std::string_view key) const;
+};
+
+// Tokens issued without the browser, for tests that start signed in.
+struct IssuedTokens {
+  std::string clientId;
+  std::string accessToken;
+  std::string refreshToken;
+  std::string connectionId;
+  int64_t expiresIn = 0;
+};
+
+class Server;
+
+class Sandbox {
+  struct Key {};  // only Start() makes sandboxes
+
+ public:
+  // Binds 127.0.0.1 and serves in the background; stopped by stop() or the destructor.
+  static Result<std::unique_ptr<Sandbox>> Start(Options opts);
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // "http://127.0.0.1:PORT" (or https, or the configured host name); no trailing "/".
+  std::string baseURL() const;
+  int port() const;
+  // Stops listening and waits for the requests in flight; delays end early.
+  void stop();
+
+  // Control surface (the same as "/__sandbox/"; see sandbox/README.md).
+  // Merges the members of `doc` into the state; today: {"user": {...}}.
+  Result<> seed(const jsonx::Value& doc);
+  jsonx::Value user() const;
+  int addFault(Fault f);
+  bool removeFault(int id);
+  void clearFaults();
+  // Moves the token clock forward (or back, with a negative value).
+  void advanceClock(std::chrono::seconds by);
+  std::chrono::seconds clockOffset() const;
+  void setAutoApprove(bool on);
+  void setTokenLifetime(std::chrono::seconds lifetime);
+  // Registers a public client with the loopback redirect when `clientId` is empty.
+  Result<IssuedTokens> issueTokens(std::string clientId = "");
+
+  std::vector<LoggedRequest> requests() const;
+  // The logged requests with this method (empty: any) and exact path.
+  std::vector<LoggedRequest> requests(std::string_view method, std::string_view path) const;
+  void clearLog();
+
+  Sandbox(Key, std::unique_ptr<Server> s);
+
+ private:
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace budgora::sandbox

@@ -1,0 +1,64 @@
+// The HTTP(S) listener behind `Sandbox`: every request passes one dispatcher
+// that logs it, applies injected faults, checks the bearer token of API routes
+// and calls the route.
+#pragma once
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/err.h"
+#include "sandbox/router.h"
+#include "sandbox/sandbox.h"
+#include "sandbox/state.h"
+
+namespace budgora::sandbox {
+
+class Server {
+  struct Key {};  // only start() makes servers
+
+ public:
+  static Result<std::unique_ptr<Server>> start(Options opts);
+  Server(Key, Options opts) : opts_(std::move(opts)) {}
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  void stop();
+  const std::string& baseURL() const { return base_; }
+  int port() const { return port_; }
+  State& state() { return st_; }
+
+ private:
+  Result<> listen();
+  void dispatch(const httplib::Request& req, httplib::Response& res);
+  void control(const httplib::Request& req, httplib::Response& res);
+  void serve(const httplib::Request& req, httplib::Response& res);
+  uint64_t record(const httplib::Request& req);
+  void finish(uint64_t seq, int status);
+  // True when the request was answered by a fault.
+  bool applyFault(const httplib::Request& req, httplib::Response& res);
+  // The caller's grant id, or "" after answering 401.
+  std::string authenticate(const httplib::Request& req, httplib::Response& res);
+  // Waits for `d` unless the server stops first.
+  void pause(std::chrono::milliseconds d);
+
+  Options opts_;
+  State st_;
+  Router api_;
+  Router control_;
+  std::unique_ptr<httplib::Server> http_;
+  std::thread thread_;
+  std::string base_;
+  int port_ = 0;
+
+  std::mutex stopMu_;
+  std::condition_variable stopCv_;
+  bool stopping_ = false;
+};
+
+}  // namespace budgora::sandbox
