@@ -1,0 +1,163 @@
+#include "cmd/root.h"
+
+#include <exception>
+#include <iostream>
+
+#include "cmd/commands.h"
+#include "cmd/help.h"
+#include "cmd/usage.h"
+#include "ui/ui.h"
+
+namespace budgora::cmd {
+
+namespace {
+
+constexpr const char* kShort = "Budgora from the terminal, for people and AI agents";
+
+constexpr const char* kLong =
+    "Usage guide (read it first): `budgora guide` covers signing in, every command, calling the\n"
+    "assistant's tools, running many things at once, results, exit codes and limits.\n"
+    "\n"
+    "`budgora` is Budgora from the terminal: expenses, income, budget, categories, people (who\n"
+    "owes you), accounts and balances, assets and net worth, subscriptions, planned items, cash\n"
+    "flow, projections, alerts, reports, statement imports, files, history and undo, your profile\n"
+    "(\"About you\"), and the Budgora assistant and its tools, made for people and for AI agents;\n"
+    "a person signs in once with `budgora login`.\n"
+    "\n"
+    "Exit codes: 0 ok · 1 failed · 2 usage · 3 login needed · 4 rate limited · 5 network/server.";
+
+// The background update check of the update package starts here. That package
+// is not part of the program yet, so for now this starts nothing.
+void startBackgroundUpdate(const Command& c) { (void)c; }
+
+void updateHook(Command& c) {
+  if (checksForUpdates(c)) startBackgroundUpdate(c);
+}
+
+}  // namespace
+
+std::unique_ptr<Command> NewRoot(std::string version) {
+  auto root = Command::make("budgora", kShort);
+  root->longHelp(kLong);
+  Globals& g = root->globals();
+  g.version = std::move(version);
+  root->persistentFlag(
+      g.apiURL, "api-url",
+      "Budgora server URL (env BUDGORA_API_URL; default " + std::string(kDefaultAPIURL) + ")");
+  root->persistentFlag(g.json, "json", "print one machine-readable JSON document on stdout");
+  root->persistentFlag(g.quiet, "quiet", "print no progress messages").shorthand('q');
+
+  root->addGroup("money", "Your money");
+  root->addGroup("ai", "Assistant and agents");
+  root->addGroup("account", "Account");
+  root->addGroup("cli", "This CLI");
+
+  root->setFlagErrorFn([](const Command& c, Err e) { return usageError(c, e); });
+  root->setHelpFn(printPlainHelp);
+  root->persistentPreRun(updateHook);
+
+  for (const TopLevel& t : topLevelCommands()) {
+    Command& c = root->add(t.make());
+    if (*t.group) c.group(t.group);
+  }
+  walk(*root, wrapArgs);
+  return root;
+}
+
+void wrapArgs(Command& c) {
+  if (!c.argCheck()) {
+    if (!c.hasSubcommands() || c.hasRun()) return;
+    c.args(noArgs());
+    c.run([](const Context&, Command& cmd, std::vector<std::string>) -> Result<> {
+      return fail(usagef(cmd, "{} needs a subcommand", cmd.path()));
+    });
+    c.markGroupOnly();
+  }
+  ArgCheck declared = c.argCheck();
+  c.args([declared](const Command& cmd, const std::vector<std::string>& args) -> Result<> {
+    auto r = declared(cmd, args);
+    if (r) return r;
+    if (cmd.hasSubcommands() && !args.empty())
+      return fail(usagef(cmd, "unknown command {} for {}", quote(args[0]), quote(cmd.path())));
+    return fail(usageError(cmd, r.error()));
+  });
+}
+
+bool checksForUpdates(const Command& c) {
+  static constexpr std::string_view kNever[] = {
+      "help", "update", "version", "completion", "__complete", "__completeNoDesc", "__self-update"};
+  for (const Command* p = &c; p; p = p->parent()) {
+    for (std::string_view n : kNever)
+      if (p->name() == n) return false;
+  }
+  return true;
+}
+
+bool jsonRequested(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--json" || a == "--json=true") return true;
+  }
+  return false;
+}
+
+output::Error recordFor(const Err& err) {
+  if (const output::Error* rec = output::recordOf(err)) return *rec;
+  output::Error rec;
+  rec.Code = 2;
+  rec.Msg = err.message();
+  rec.Hint = "fix the command line";
+  if (rec.Msg.size() > 14 && rec.Msg.starts_with("unknown command"))
+    rec.Msg += " (see `budgora --help`)";
+  return rec;
+}
+
+int reportFailure(const Command& root, const Err& err, const std::vector<std::string>& args,
+                  const Context& ctx, const Streams& streams) {
+  output::Error rec = recordFor(err);
+  if (ctx.cancelled() && !rec.Silent) {
+    rec = output::Error{};
+    rec.Code = 5;
+    rec.Msg = "interrupted";
+  }
+  // A failure never ends as success, whatever code the record was given.
+  if (rec.Code <= 0) rec.Code = 1;
+  if (rec.Silent || rec.Msg.empty()) return rec.Code;
+
+  ui::Term t = ui::New(streams.err, streams.errFd);
+  std::string line = output::OneLine(rec.Msg);
+  t.Println(t.Color ? t.Fail(line) : "budgora: " + line);
+  t.Flush();
+  if (root.globals().json || jsonRequested(args)) {
+    (void)output::JSON(streams.out, rec.Doc());
+    streams.out.flush();
+  }
+  return rec.Code;
+}
+
+int Execute(std::string version, const std::vector<std::string>& args, const Streams& streams) {
+  Context::installInterruptHandler();
+  Context ctx = Context::interruptible();
+  int code = 0;
+  try {
+    auto root = NewRoot(std::move(version));
+    root->setOutput(streams.out, streams.outFd);
+    root->setErrOutput(streams.err, streams.errFd);
+    root->setContext(ctx);
+    Result<> r = executeTree(*root, args);
+    streams.out.flush();
+    if (!r) code = reportFailure(*root, r.error(), args, ctx, streams);
+  } catch (const std::exception& e) {
+    // Nothing in the tree throws on purpose; still, end with a line and a code.
+    streams.err << "budgora: " << output::OneLine(e.what()) << "\n";
+    code = 1;
+  }
+  Context::releaseInterruptHandler();
+  return code;
+}
+
+int Execute(std::string version, const std::vector<std::string>& args) {
+  return Execute(std::move(version), args, Streams{std::cout, 1, std::cerr, 2});
+}
+
+}  // namespace budgora::cmd

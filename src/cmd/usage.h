@@ -1,0 +1,34 @@
+// Usage errors: the failures of a command line (bad flags, arguments or
+// settings). They end with exit code 2, point at the command's help and tell the
+// caller to fix the command line.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/err.h"
+
+namespace budgora::cmd {
+
+class Command;
+
+// `s` in double quotes with backslash escapes (\", \\, \n, \t, \x1b, \u00a0,
+// ...), so that blanks and control characters are visible in a message.
+std::string quote(std::string_view s);
+
+// An error carrying the usage record: code 2, the message followed by
+// " (see `<command path> --help`)", hint "fix the command line".
+Err usageError(const Command& c, const Err& e);
+Err usageError(const Command& c, std::string_view msg);
+
+// usageError of a formatted message; quote texts with `quote`:
+//   return fail(usagef(cmd, "unknown command {} for {}", quote(arg), quote(cmd.path())));
+template <class... A>
+Err usagef(const Command& c, fmt::format_string<A...> format, A&&... args) {
+  return usageError(c, fmt::format(format, std::forward<A>(args)...));
+}
+
+}  // namespace budgora::cmd
