@@ -60,7 +60,7 @@ std::time_t utc(int y, int mo, int d, int h, int mi, int s = 0) {
 
 // ---- Money and numbers ----
 
-TEST(Money, FormatsDecimalTexts) {
+TEST(RenderMoney, FormatsDecimalTexts) {
   struct Case {
     const char* amount;
     const char* currency;
@@ -103,7 +103,7 @@ TEST(Money, FormatsDecimalTexts) {
     EXPECT_EQ(money(c.amount, c.currency), c.want) << '"' << c.amount << "\" " << c.currency;
 }
 
-TEST(Money, GroupThousands) {
+TEST(RenderMoney, GroupThousands) {
   struct Case {
     const char* in;
     const char* want;
@@ -120,7 +120,7 @@ TEST(Money, GroupThousands) {
   for (const Case& c : cases) EXPECT_EQ(groupThousands(c.in), c.want) << c.in;
 }
 
-TEST(Money, ShortForm) {
+TEST(RenderMoney, ShortForm) {
   struct Case {
     const char* amount;
     const char* currency;
@@ -156,7 +156,7 @@ TEST(Money, ShortForm) {
     EXPECT_EQ(moneyShort(c.amount, c.currency), c.want) << '"' << c.amount << "\" " << c.currency;
 }
 
-TEST(Money, SignedForms) {
+TEST(RenderMoney, SignedForms) {
   Terms t;
   const std::string red = ESC + "31m", green = ESC + "32m", reset = ESC + "0m";
 
@@ -194,7 +194,7 @@ TEST(Money, SignedForms) {
   EXPECT_EQ(colorSigned(t.plain, "-5", "$5"), "$5");
 }
 
-TEST(Money, AmountCell) {
+TEST(RenderMoney, AmountCell) {
   Terms t;
   jsonx::Object refund;
   refund.set("amount", jsonx::Value::number("1234.50"));
@@ -208,7 +208,7 @@ TEST(Money, AmountCell) {
   EXPECT_EQ(amountCell(t.plain, jsonx::Value(), "EUR"), "—");
 }
 
-TEST(Numbers, PluralBytesWholeAndAmountArg) {
+TEST(RenderNumbers, PluralBytesWholeAndAmountArg) {
   EXPECT_EQ(plural(0, "item"), "0 items");
   EXPECT_EQ(plural(1, "item"), "1 item");
   EXPECT_EQ(plural(2, "item"), "2 items");
@@ -262,7 +262,7 @@ TEST(Numbers, PluralBytesWholeAndAmountArg) {
 
 // ---- Dates and times ----
 
-TEST(Dates, FriendlyTimeInLocalZone) {
+TEST(RenderDates, FriendlyTimeInLocalZone) {
   LocalZone zone("BRT3");                            // three hours behind UTC, no summer time
   const std::time_t now = utc(2026, 11, 30, 18, 0);  // 15:00 local
 
@@ -295,7 +295,7 @@ TEST(Dates, FriendlyTimeInLocalZone) {
     EXPECT_EQ(friendlyTimeAt(text, now), text) << '"' << text << '"';
 }
 
-TEST(Dates, FriendlyTimeAcrossSummerTime) {
+TEST(RenderDates, FriendlyTimeAcrossSummerTime) {
   LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   // 2026-03-29 is the change to summer time; a time early that day is "today"
   // and is shown on the clock of its own moment.
@@ -305,7 +305,7 @@ TEST(Dates, FriendlyTimeAcrossSummerTime) {
   EXPECT_EQ(friendlyTimeAt("2026-03-28T22:59:00Z", now), "yesterday");
 }
 
-TEST(Dates, FriendlyTimeUsesTheClock) {
+TEST(RenderDates, FriendlyTimeUsesTheClock) {
   LocalZone zone("UTC0");
   std::time_t t = std::time(nullptr);
   std::tm now{};
@@ -314,7 +314,7 @@ TEST(Dates, FriendlyTimeUsesTheClock) {
   EXPECT_EQ(friendlyTime(stamp), "Jun 15, " + std::to_string(now.tm_year + 1900 - 5));
 }
 
-TEST(Dates, ShortDateAndMonthName) {
+TEST(RenderDates, ShortDateAndMonthName) {
   LocalZone zone("BRT3");
   const std::time_t now = utc(2026, 1, 1, 2, 0);  // still 2025 locally
   struct Case {
@@ -346,7 +346,7 @@ TEST(Dates, ShortDateAndMonthName) {
   for (const Case& c : months) EXPECT_EQ(monthName(c.in), c.want) << c.in;
 }
 
-TEST(Dates, ShapeChecks) {
+TEST(RenderDates, ShapeChecks) {
   for (const char* s : {"2026-11", "2026-13", "0000-00"}) EXPECT_TRUE(isMonth(s)) << s;
   for (const char* s : {"2026-1", "2026/11", "2026-11-01", "20261-1", "２026-11", "2026-1a", ""})
     EXPECT_FALSE(isMonth(s)) << s;
@@ -357,7 +357,7 @@ TEST(Dates, ShapeChecks) {
 
 // ---- Text and layout ----
 
-TEST(Layout, DotAndBar) {
+TEST(RenderLayout, DotAndBar) {
   Terms t;
   EXPECT_EQ(dot(t.color, "groc"), ESC + "32m●" + ESC + "0m ");
   EXPECT_EQ(dot(t.color, "health"), ESC + "91m●" + ESC + "0m ");
@@ -383,7 +383,7 @@ TEST(Layout, DotAndBar) {
   EXPECT_EQ(w.str(), ESC + "1mBudget" + reset + "\nPlain\n");
 }
 
-TEST(Layout, TextHelpers) {
+TEST(RenderLayout, TextHelpers) {
   EXPECT_EQ(clean("a\x1b[31mb\x07"), "a[31mb");
   EXPECT_EQ(one("  Coffee\n\tat   the\x1b corner  ", 0), "Coffee at the corner");
   EXPECT_EQ(one("Coffee at the corner", 10), "Coffee at…");
@@ -430,7 +430,7 @@ TEST(Layout, TextHelpers) {
   close(fds[1]);
 }
 
-TEST(Layout, OneOfFlag) {
+TEST(RenderLayout, OneOfFlag) {
   auto root = Command::make("budgora");
   auto list = Command::make("list");
   Command& cmd = *list;
@@ -458,7 +458,7 @@ std::string render(const table& tb, const ui::Term& t) {
   return w.str();
 }
 
-TEST(Table, PlainLayoutByteForByte) {
+TEST(RenderTable, PlainLayoutByteForByte) {
   Terms t;
   table tb{{"DATE", "AMOUNT", "DESCRIPTION"},
            {{"Nov 30", "$12.50", "Coffee"},
@@ -480,7 +480,7 @@ TEST(Table, PlainLayoutByteForByte) {
             "c\n");
 }
 
-TEST(Table, ColourWideAndInvalidCells) {
+TEST(RenderTable, ColourWideAndInvalidCells) {
   Terms t;
   const std::string dim = ESC + "2m", reset = ESC + "0m";
   const std::string red = ESC + "31mover" + reset;
@@ -500,12 +500,12 @@ TEST(Table, ColourWideAndInvalidCells) {
                 "ab\n");
 }
 
-TEST(Table, NoRows) {
+TEST(RenderTable, NoRows) {
   Terms t;
   EXPECT_EQ(render(table{{"A", "B"}, {}, {}}, t.plain), "A  B\n");
 }
 
-TEST(Layout, PrintTwoColAndMoreLine) {
+TEST(RenderLayout, PrintTwoColAndMoreLine) {
   Terms t;
   printTwoCol(t.plain, {{"Name", "Rent"}, {"Amount", "$1,200"}, {"", "x"}, {"Café", "yes"}});
   EXPECT_EQ(t.plainOut.str(),
@@ -537,7 +537,7 @@ TEST(Layout, PrintTwoColAndMoreLine) {
 
 // ---- Content types ----
 
-TEST(ContentType, FixedTableThenPlatformTable) {
+TEST(RenderContentType, FixedTableThenPlatformTable) {
   MimeTable platform = parseMimeTypes(
       "# comment line\n"
       "text/plain\t\ttxt text conf\n"
@@ -580,7 +580,7 @@ TEST(ContentType, FixedTableThenPlatformTable) {
   for (const Case& c : cases) EXPECT_EQ(contentTypeOf(c.path, platform), c.want) << c.path;
 }
 
-TEST(ContentType, SystemTable) {
+TEST(RenderContentType, SystemTable) {
   EXPECT_EQ(contentTypeOf("a.pdf"), "application/pdf");
   EXPECT_EQ(contentTypeOf("a.TXT"), "text/plain");
   EXPECT_EQ(contentTypeOf("a.html"), "text/html");
