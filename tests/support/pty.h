@@ -94,7 +94,8 @@ class Pty {
   Outcome out_;
 };
 
-// Spawns, types `input` (then EOF when `eofAfterInput`), and waits.
+// Spawns, types `input` (then EOF when `eofAfterInput`), and waits. Inside a
+// test body call it as testpty::Run (the test class's own Run hides it).
 std::expected<Outcome, std::string> Run(
     const Options& o, std::string_view input = {}, bool eofAfterInput = false,
     std::chrono::milliseconds timeout = std::chrono::seconds(30));
