@@ -81,6 +81,10 @@ class Walker {
   }
   bool numberFailed() { return failWith(simdjson::NUMBER_ERROR); }
 
+  // Members and elements gather on shared stacks and move into a vector of
+  // the exact size once the container ends: one allocation per container
+  // instead of one per doubling. Children push above the parent's segment,
+  // so a segment is addressed by its base index.
   bool object(od::value v, Value& out, int depth) {
     if (depth >= MaxDepth) {
       tooDeep = true;
@@ -88,7 +92,7 @@ class Walker {
     }
     od::object o;
     if ((ec = v.get_object().get(o))) return false;
-    Object obj;
+    size_t base = members_.size();
     for (auto field : o) {
       od::field f;
       if ((ec = std::move(field).get(f))) return false;
@@ -97,8 +101,12 @@ class Walker {
       std::string k(key);
       Value member;
       if (!value(f.value(), member, depth + 1)) return false;
-      obj.append(std::move(k), std::move(member));
+      members_.emplace_back(std::move(k), std::move(member));
     }
+    auto first = members_.begin() + static_cast<ptrdiff_t>(base);
+    Object obj;
+    obj.members().assign(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
     out = Value(std::move(obj));
     return true;
   }
@@ -110,16 +118,23 @@ class Walker {
     }
     od::array a;
     if ((ec = v.get_array().get(a))) return false;
-    Array arr;
+    size_t base = elements_.size();
     for (auto elem : a) {
       od::value e;
       if ((ec = std::move(elem).get(e))) return false;
-      arr.emplace_back();
-      if (!value(e, arr.back(), depth + 1)) return false;
+      Value item;
+      if (!value(e, item, depth + 1)) return false;
+      elements_.push_back(std::move(item));
     }
+    auto first = elements_.begin() + static_cast<ptrdiff_t>(base);
+    Array arr(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
+    elements_.erase(first, elements_.end());
     out = Value(std::move(arr));
     return true;
   }
+
+  std::vector<Object::Member> members_;
+  std::vector<Value> elements_;
 };
 
 Result<Value> walkerResult(Walker& w, Value v) {

@@ -87,6 +87,7 @@ class Value {
   const bool* asBool() const { return std::get_if<bool>(&v_); }
   const Number* asNumber() const { return std::get_if<Number>(&v_); }
   const std::string* asString() const { return std::get_if<std::string>(&v_); }
+  std::string* asString() { return std::get_if<std::string>(&v_); }
   const int64_t* asInt() const { return std::get_if<int64_t>(&v_); }
   const double* asDouble() const { return std::get_if<double>(&v_); }
   const Array* asArray() const { return std::get_if<Array>(&v_); }

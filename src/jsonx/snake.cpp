@@ -1,6 +1,6 @@
 // snake_case re-keying of the service's camelCase answers, and the rewrite of
 // its database-style UTC times into RFC 3339.
-#include <unordered_set>
+#include <algorithm>
 
 #include "jsonx/jsonx.h"
 
@@ -30,6 +30,34 @@ bool hasUpper(std::string_view key) {
 bool endsWithAt(std::string_view key) { return key.size() >= 3 && key.ends_with("_at"); }
 
 void snakeInPlace(Value& v);
+size_t utcPrefix(std::string_view t);
+
+// Drops every member whose key comes again later in the object.
+void dropOverwritten(std::vector<Object::Member>& members) {
+  size_t n = members.size();
+  std::vector<bool> drop(n);
+  bool any = false;
+  if (n <= 64) {
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n && !drop[i]; ++j)
+        if (members[i].first == members[j].first) drop[i] = any = true;
+  } else {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return members[a].first < members[b].first; });
+    for (size_t k = 0; k + 1 < n; ++k)
+      if (members[order[k]].first == members[order[k + 1]].first) drop[order[k]] = any = true;
+  }
+  if (!any) return;
+  size_t w = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (!drop[i]) {
+      if (w != i) members[w] = std::move(members[i]);
+      ++w;
+    }
+  members.erase(members.begin() + static_cast<ptrdiff_t>(w), members.end());
+}
 
 // Re-keys one object's members in place. Two keys that meet under one
 // snake_case spelling keep only the later member, as lookups and the writer
@@ -42,26 +70,16 @@ void snakeObject(Object& o) {
       key = SnakeKey(key);
       renamed = true;
     }
-    if (const std::string* s = val.asString(); s && endsWithAt(key)) {
-      std::string t = RFC3339(*s);
-      if (t != *s) val = Value(std::move(t));
+    if (std::string* s = val.asString(); s && endsWithAt(key)) {
+      if (size_t keep = utcPrefix(*s)) {
+        s->resize(keep);
+        (*s)[10] = 'T';
+        *s += 'Z';
+      }
     }
     snakeInPlace(val);
   }
-  if (!renamed) return;
-  std::unordered_set<std::string_view> seen;
-  bool dup = false;
-  for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (!seen.insert(it->first).second) dup = true;
-  if (!dup) return;
-  seen.clear();
-  std::vector<Object::Member> kept;
-  kept.reserve(members.size());
-  std::vector<bool> keep(members.size());
-  for (size_t i = members.size(); i-- > 0;) keep[i] = seen.insert(members[i].first).second;
-  for (size_t i = 0; i < members.size(); ++i)
-    if (keep[i]) kept.push_back(std::move(members[i]));
-  members = std::move(kept);
+  if (renamed) dropOverwritten(members);
 }
 
 void snakeInPlace(Value& v) {
@@ -77,6 +95,24 @@ bool digits(std::string_view s, size_t from, size_t count) {
   for (size_t i = from; i < from + count; ++i)
     if (!digit(s[i])) return false;
   return true;
+}
+
+// For "YYYY-MM-DD hh:mm:ss[.f+]+00[:00]", the length before the zone; else 0.
+size_t utcPrefix(std::string_view t) {
+  auto at = [&](size_t i, char c) { return i < t.size() && t[i] == c; };
+  bool head = digits(t, 0, 4) && at(4, '-') && digits(t, 5, 2) && at(7, '-') && digits(t, 8, 2) &&
+              at(10, ' ') && digits(t, 11, 2) && at(13, ':') && digits(t, 14, 2) && at(16, ':') &&
+              digits(t, 17, 2);
+  if (!head) return 0;
+  size_t i = 19;
+  if (at(i, '.')) {
+    size_t j = i + 1;
+    while (j < t.size() && digit(t[j])) ++j;
+    if (j == i + 1) return 0;
+    i = j;
+  }
+  std::string_view zone = t.substr(i);
+  return zone == "+00" || zone == "+00:00" ? i : 0;
 }
 
 }  // namespace
@@ -99,23 +135,10 @@ std::string SnakeKey(std::string_view key) {
   return out;
 }
 
-// "YYYY-MM-DD hh:mm:ss[.f+]+00[:00]" becomes "YYYY-MM-DDThh:mm:ss[.f+]Z".
 std::string RFC3339(std::string_view t) {
-  auto at = [&](size_t i, char c) { return i < t.size() && t[i] == c; };
-  bool head = digits(t, 0, 4) && at(4, '-') && digits(t, 5, 2) && at(7, '-') && digits(t, 8, 2) &&
-              at(10, ' ') && digits(t, 11, 2) && at(13, ':') && digits(t, 14, 2) && at(16, ':') &&
-              digits(t, 17, 2);
-  if (!head) return std::string(t);
-  size_t i = 19;
-  if (at(i, '.')) {
-    size_t j = i + 1;
-    while (j < t.size() && digit(t[j])) ++j;
-    if (j == i + 1) return std::string(t);
-    i = j;
-  }
-  std::string_view zone = t.substr(i);
-  if (zone != "+00" && zone != "+00:00") return std::string(t);
-  std::string out(t.substr(0, i));
+  size_t keep = utcPrefix(t);
+  if (!keep) return std::string(t);
+  std::string out(t.substr(0, keep));
   out[10] = 'T';
   out += 'Z';
   return out;

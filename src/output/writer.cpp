@@ -91,7 +91,14 @@ void writeString(std::string& out, std::string_view s) {
 
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  // With a sink, the text goes out in chunks as it grows, so that a large
+  // document never sits whole in memory.
+  explicit Writer(std::string& out, std::ostream* sink = nullptr) : out_(out), sink_(sink) {}
+
+  void flush() {
+    sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+  }
 
   void value(const Value& v, int level) {
     switch (v.kind()) {
@@ -158,6 +165,7 @@ class Writer {
       first = false;
       newline(level + 1);
       value(e, level + 1);
+      if (sink_ && out_.size() >= kChunk) flush();
     }
     newline(level);
     out_ += ']';
@@ -194,13 +202,17 @@ class Writer {
       writeString(out_, m->first);
       out_ += ": ";
       value(m->second, level + 1);
+      if (sink_ && out_.size() >= kChunk) flush();
     }
     scratch_.resize(base);
     newline(level);
     out_ += '}';
   }
 
+  static constexpr size_t kChunk = 1 << 20;
+
   std::string& out_;
+  std::ostream* sink_;
   std::vector<const Member*> scratch_;
 };
 
@@ -214,10 +226,13 @@ std::string toJSON(const jsonx::Value& v) {
 
 Result<> JSON(std::ostream& w, const jsonx::Value& v) {
   try {
-    std::string out = toJSON(v);
-    out += '\n';
+    std::string out;
+    out.reserve(1 << 21);
     errno = 0;
-    w.write(out.data(), static_cast<std::streamsize>(out.size()));
+    Writer writer(out, &w);
+    writer.value(v, 0);
+    out += '\n';
+    writer.flush();
     w.flush();
     if (!w) {
       int e = errno;
