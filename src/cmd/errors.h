@@ -1,0 +1,27 @@
+// The one place that decides how a failure is reported: every error a command
+// body returns becomes an output::Error record here, and with it the exit code,
+// the message and the hint that people and agents see.
+#pragma once
+
+#include <string_view>
+
+#include "auth/oauth.h"
+#include "core/err.h"
+#include "output/output.h"
+
+namespace budgora::cmd {
+
+// Hints shared by several failures.
+inline constexpr std::string_view kHintLogin =
+    "a person runs `budgora login`; do not retry in a loop";
+inline constexpr std::string_view kHintTimeout = "retry later, or raise --timeout";
+inline constexpr std::string_view kHintLater = "retry later";
+
+// The record for `e` (the first rule that applies along its whole chain).
+output::Error classify(const Err& e);
+// An Err carrying classify(e); nothing for nothing.
+Result<> classify(const Result<>& r);
+// The record for a failed answer of the service.
+output::Error classifyHTTP(const auth::HTTPError& h);
+
+}  // namespace budgora::cmd
