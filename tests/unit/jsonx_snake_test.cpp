@@ -90,5 +90,29 @@ TEST(Snake, MoveGivesTheSameAsCopy) {
   EXPECT_EQ(Snake(Value("plainText")), Value("plainText"));
 }
 
+TEST(Snake, CollidingKeysKeepTheLaterMember) {
+  // Small objects and large ones (which take another path) alike.
+  for (int pairs : {3, 50}) {
+    SCOPED_TRACE(pairs);
+    Object o;
+    for (int i = 0; i < pairs; ++i) {
+      std::string n = std::to_string(i);
+      if (i % 2) {
+        o.append("k_x" + n, "snake");
+        o.append("kX" + n, "camel");
+      } else {
+        o.append("kX" + n, "camel");
+        o.append("k_x" + n, "snake");
+      }
+    }
+    o.append("other", 1);
+    Value out = Snake(Value(o));
+    ASSERT_EQ(out.asObject()->size(), static_cast<size_t>(pairs) + 1);
+    for (int i = 0; i < pairs; ++i)
+      EXPECT_EQ(Str(out, "k_x" + std::to_string(i)), i % 2 ? "camel" : "snake");
+    EXPECT_EQ(Str(out, "other"), "1");
+  }
+}
+
 }  // namespace
 }  // namespace budgora::jsonx

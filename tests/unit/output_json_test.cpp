@@ -144,6 +144,24 @@ TEST(JSON, NestedObjectsInsideSortedParents) {
   EXPECT_EQ(toJSON(*v), want);
 }
 
+TEST(JSON, LargeDocumentsGoOutInChunksUnchanged) {
+  Array items;
+  for (int i = 0; i < 30000; ++i) {
+    Object o;
+    o.set("id", "item-" + std::to_string(i));
+    o.set("amount", Value::number(std::to_string(i) + ".50"));
+    o.set("tags", Array{"a", "b"});
+    items.push_back(std::move(o));
+  }
+  Object doc;
+  doc.set("items", std::move(items));
+  std::string text = toJSON(doc);
+  ASSERT_GT(text.size(), 3u << 20);
+  std::ostringstream os;
+  ASSERT_TRUE(JSON(os, doc));
+  EXPECT_TRUE(os.str() == text + "\n");
+}
+
 // A stream buffer that refuses every write, like a closed pipe.
 class Refusing : public std::streambuf {
  protected:

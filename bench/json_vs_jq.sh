@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Times what `--json` does with a large list answer (decode, snake_case
+# re-keying, the writer) next to `jq .` on the same file, side by side in one
+# run, and prints both figures and the ratio. Then runs the in-process
+# breakdown (Google Benchmark).
+#
+# usage: bench/json_vs_jq.sh        (RUNS=10 BUILD_DIR=build/bench COUNT=100000)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BUILD_DIR:-$root/build/bench}
+count=${COUNT:-100000}
+runs=${RUNS:-10}
+data=${BUDGORA_BENCH_JSON:-${TMPDIR:-/tmp}/budgora-bench-expenses-$count.json}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for tool in cmake hyperfine jq python3; do
+  command -v "$tool" >/dev/null || { echo "json_vs_jq: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target json_rekey bench_json >/dev/null
+rekey=$build/bench/json_rekey
+
+[ -f "$data" ] || python3 "$here/gen_expenses.py" "$data" "$count"
+echo "input: $data ($(du -m "$data" | cut -f1) MB, $count expenses)"
+
+# The document must be sound before its speed means anything.
+n=$("$rekey" "$data" | jq '.items | length')
+[ "$n" = "$count" ] || { echo "json_vs_jq: expected $count items, got $n" >&2; exit 1; }
+
+hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
+  -n jq "jq . $data" -n budgora "$rekey $data" >&2
+
+python3 - "$work/times.json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+jq, ours = r["jq"]["mean"], r["budgora"]["mean"]
+print(f"jq .:                        {jq * 1000:8.1f} ms (± {r['jq']['stddev'] * 1000:.1f})")
+print(f"decode + snake + write:      {ours * 1000:8.1f} ms (± {r['budgora']['stddev'] * 1000:.1f})")
+print(f"ratio (ours / jq):           {ours / jq:8.3f}   goal: at most 0.333")
+PY
+
+BUDGORA_BENCH_JSON=$data "$build/bench/bench_json" --benchmark_min_time=1
