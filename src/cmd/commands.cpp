@@ -2,16 +2,8 @@
 // and listing it below, in its group.
 #include "cmd/commands.h"
 
-#include "cmd/completion.h"
-#include "cmd/help.h"
-
 namespace budgora::cmd {
 
-std::vector<TopLevel> topLevelCommands() {
-  return {
-      {"cli", newHelpCmd},
-      {"", newCompletionCmd},
-  };
-}
+std::vector<TopLevel> topLevelCommands() { return {}; }
 
 }  // namespace budgora::cmd

@@ -1,6 +1,7 @@
 // The top-level commands of the tree and the group each belongs to.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ namespace budgora::cmd {
 
 struct TopLevel {
   const char* group;  // "money", "ai", "account", "cli", or "" for hidden commands
-  std::unique_ptr<Command> (*make)();
+  std::function<std::unique_ptr<Command>()> make;
 };
 
 // In the order each group lists them (help sorts them by name anyway).

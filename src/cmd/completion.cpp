@@ -190,7 +190,7 @@ Dialect posix(char sep, bool withDesc) {
 }
 
 const char* kBashMain = R"SH(_budgora() {
-  local cur="${COMP_WORDS[COMP_CWORD]}" cpath="" w next i skip=0
+  local cur="${COMP_WORDS[COMP_CWORD]}" cpath="" w next i skip=0 args=0
   for ((i = 1; i < COMP_CWORD; i++)); do
     w="${COMP_WORDS[i]}"
     if ((skip > 0)); then skip=$((skip - 1)); continue; fi
@@ -205,15 +205,15 @@ const char* kBashMain = R"SH(_budgora() {
         fi
         continue ;;
     esac
+    ((args)) && continue
     next="$(__budgora_step "$cpath" "$w")"
-    [[ -n "$next" ]] || break
-    cpath="$next"
+    if [[ -n "$next" ]]; then cpath="$next"; else args=1; fi
   done
   COMPREPLY=()
   ((skip > 0)) && return 0
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$(__budgora_flags "$cpath")" -- "$cur"))
-  else
+  elif ((args == 0)); then
     COMPREPLY=($(compgen -W "$(__budgora_commands "$cpath")" -- "$cur"))
     if ((${#COMPREPLY[@]} == 0)); then
       COMPREPLY=($(compgen -W "$(__budgora_aliases "$cpath")" -- "$cur"))
@@ -226,7 +226,7 @@ complete -o default -F _budgora budgora
 )SH";
 
 const char* kZshMain = R"SH(_budgora() {
-  local cpath="" w next i skip=0
+  local cpath="" w next i skip=0 args=0
   local -a cands
   for ((i = 2; i < CURRENT; i++)); do
     w="${words[i]}"
@@ -236,9 +236,9 @@ const char* kZshMain = R"SH(_budgora() {
       -*=*) continue ;;
       -*) __budgora_value_flag "$cpath" "$w" && skip=1; continue ;;
     esac
+    ((args)) && continue
     next="$(__budgora_step "$cpath" "$w")"
-    [[ -n "$next" ]] || break
-    cpath="$next"
+    if [[ -n "$next" ]]; then cpath="$next"; else args=1; fi
   done
   if ((skip > 0)); then _files; return; fi
   if [[ "${words[CURRENT]}" == -* ]]; then
@@ -246,6 +246,7 @@ const char* kZshMain = R"SH(_budgora() {
     _describe -t flags 'flag' cands
     return
   fi
+  ((args)) && { _files; return; }
   cands=("${(@f)$(__budgora_commands "$cpath")}")
   if [[ -z "${cands[1]}" ]]; then _files; return; fi
   _describe -t commands 'command' cands && return
@@ -266,6 +267,7 @@ const char* kFishMain = R"SH(function __budgora_complete
     set -l cur (commandline -ct)
     set -l cpath ''
     set -l skip 0
+    set -l args 0
     for w in $words
         if test $skip -gt 0
             set skip (math $skip - 1)
@@ -282,11 +284,15 @@ const char* kFishMain = R"SH(function __budgora_complete
                 end
                 continue
         end
+        if test $args -eq 1
+            continue
+        end
         set -l next (__budgora_step "$cpath" $w)
         if test -z "$next"
-            break
+            set args 1
+        else
+            set cpath $next
         end
-        set cpath $next
     end
     if test $skip -gt 0
         __fish_complete_path $cur
@@ -296,7 +302,10 @@ const char* kFishMain = R"SH(function __budgora_complete
         __budgora_flags "$cpath"
         return
     end
-    set -l cands (__budgora_commands "$cpath")
+    set -l cands
+    if test $args -eq 0
+        set cands (__budgora_commands "$cpath")
+    end
     if test (count $cands) -eq 0
         __fish_complete_path $cur
         return

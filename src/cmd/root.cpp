@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cmd/commands.h"
+#include "cmd/completion.h"
 #include "cmd/help.h"
 #include "cmd/usage.h"
 #include "ui/ui.h"
@@ -37,6 +38,10 @@ void updateHook(Command& c) {
 }  // namespace
 
 std::unique_ptr<Command> NewRoot(std::string version) {
+  return NewRoot(std::move(version), topLevelCommands());
+}
+
+std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel>& commands) {
   auto root = Command::make("budgora", kShort);
   root->longHelp(kLong);
   Globals& g = root->globals();
@@ -56,10 +61,12 @@ std::unique_ptr<Command> NewRoot(std::string version) {
   root->setHelpFn(printPlainHelp);
   root->persistentPreRun(updateHook);
 
-  for (const TopLevel& t : topLevelCommands()) {
+  for (const TopLevel& t : commands) {
     Command& c = root->add(t.make());
     if (*t.group) c.group(t.group);
   }
+  root->add(newHelpCmd()).group("cli");
+  root->add(newCompletionCmd());
   walk(*root, wrapArgs);
   return root;
 }
@@ -135,18 +142,17 @@ int reportFailure(const Command& root, const Err& err, const std::vector<std::st
   return rec.Code;
 }
 
-int Execute(std::string version, const std::vector<std::string>& args, const Streams& streams) {
+int ExecuteRoot(Command& root, const std::vector<std::string>& args, const Streams& streams) {
   Context::installInterruptHandler();
   Context ctx = Context::interruptible();
   int code = 0;
   try {
-    auto root = NewRoot(std::move(version));
-    root->setOutput(streams.out, streams.outFd);
-    root->setErrOutput(streams.err, streams.errFd);
-    root->setContext(ctx);
-    Result<> r = executeTree(*root, args);
+    root.setOutput(streams.out, streams.outFd);
+    root.setErrOutput(streams.err, streams.errFd);
+    root.setContext(ctx);
+    Result<> r = executeTree(root, args);
     streams.out.flush();
-    if (!r) code = reportFailure(*root, r.error(), args, ctx, streams);
+    if (!r) code = reportFailure(root, r.error(), args, ctx, streams);
   } catch (const std::exception& e) {
     // Nothing in the tree throws on purpose; still, end with a line and a code.
     streams.err << "budgora: " << output::OneLine(e.what()) << "\n";
@@ -154,6 +160,17 @@ int Execute(std::string version, const std::vector<std::string>& args, const Str
   }
   Context::releaseInterruptHandler();
   return code;
+}
+
+int Execute(std::string version, const std::vector<std::string>& args, const Streams& streams) {
+  std::unique_ptr<Command> root;
+  try {
+    root = NewRoot(std::move(version));
+  } catch (const std::exception& e) {
+    streams.err << "budgora: " << output::OneLine(e.what()) << "\n";
+    return 1;
+  }
+  return ExecuteRoot(*root, args, streams);
 }
 
 int Execute(std::string version, const std::vector<std::string>& args) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmd/command.h"
+#include "cmd/commands.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -18,6 +19,8 @@ inline constexpr std::string_view kDefaultAPIURL = "https://api.budgora.com";
 
 // The whole command tree, with the version string kept in its globals.
 std::unique_ptr<Command> NewRoot(std::string version);
+// The root with the given top-level commands instead of the program's own.
+std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel>& commands);
 
 // Runs the command line `args` (without the program name) and returns the exit
 // code, printing the error line and, when asked for, the JSON error document.
@@ -31,6 +34,8 @@ struct Streams {
   int errFd;
 };
 int Execute(std::string version, const std::vector<std::string>& args, const Streams& streams);
+// Execute on a tree that is already built.
+int ExecuteRoot(Command& root, const std::vector<std::string>& args, const Streams& streams);
 
 // The part of Execute after the command failed: prints what the record says and
 // returns its exit code. `ctx` is the root context (an interrupt wins).
