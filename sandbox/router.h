@@ -54,6 +54,7 @@ void addDiscoveryRoutes(Router& r);  // metadata, client registration and lookup
 void addAuthorizeRoutes(Router& r);  // the authorization endpoint and consent
 void addTokenRoutes(Router& r);      // token and revocation endpoints
 void addMeRoutes(Router& r);
+void addToolRoutes(Router& r);  // the assistant's tool catalogue
 void addControlRoutes(Router& r);
 
 // Answers.

@@ -49,6 +49,7 @@ Result<> Server::listen() {
   addAuthorizeRoutes(api_);
   addTokenRoutes(api_);
   addMeRoutes(api_);
+  addToolRoutes(api_);
   addControlRoutes(control_);
 
   const bool tls = !opts_.certFile.empty();
