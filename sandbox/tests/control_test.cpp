@@ -186,7 +186,8 @@ TEST_F(Control, HttpControlSurface) {
 
   auto log = peer->cli.Get("/__sandbox/log?method=GET&path=/api/v1/me");
   ASSERT_TRUE(log && log->status == 200);
-  const auto& items = jsonx::List(decode(log->body), "items");
+  const jsonx::Value logDoc = decode(log->body);
+  const auto& items = jsonx::List(logDoc, "items");
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(jsonx::Str(items[1], "status"), "502");
   EXPECT_EQ(jsonx::Str(items[1], "path"), "/api/v1/me");

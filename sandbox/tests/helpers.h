@@ -15,8 +15,8 @@
 namespace budgora::sandbox::testing {
 
 // The PKCE example of RFC 7636 appendix B: an independent check of the digest.
-inline const std::string kVerifier = "dBjftJeZ4CK-1DKfRfsS6KXDLfX2ehTXXZ6KlGrLTnA";
-inline const std::string kChallenge = "E9Melhoa2OwvFrEMTJguCgh-5OaHiCH4y1JgLhb_tYM";
+inline const std::string kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+inline const std::string kChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 inline const std::string kLoopback = "http://127.0.0.1/callback";
 
 inline std::unique_ptr<Sandbox> start(Options opts = {}) {

@@ -335,7 +335,7 @@ TEST_F(OAuth, TokenEndpointRequestErrors) {
       {"repeated parameter",
        {{"grant_type", "refresh_token"},
         {"refresh_token", refresh},
-        {"refresh_token", refresh},
+        {"refresh_token", "other"},
         {"client_id", id}},
        {400, "invalid_request"}},
   };
@@ -436,7 +436,7 @@ TEST_F(OAuth, ConnectionsListGrantsAndDisconnectEndsOne) {
   auto [id2, access2, refresh2] = signIn();
   auto r = peer->getAuthorized("/api/v1/me/connections", access);
   ASSERT_TRUE(r && r->status == 200);
-  jsonx::Value doc = decode(r->body);
+  const jsonx::Value doc = decode(r->body);
   const auto& items = jsonx::List(doc, "items");
   ASSERT_EQ(items.size(), 2u);
   std::string current, other;

@@ -29,12 +29,12 @@ class Tls : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  httplib::SSLClient client(int port, const std::string& host = "127.0.0.1") {
-    httplib::SSLClient c(host, port);
-    c.set_ca_cert_path(cert.c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_connection_timeout(10);
-    c.set_read_timeout(30);
+  std::unique_ptr<httplib::SSLClient> client(int port, const std::string& host = "127.0.0.1") {
+    auto c = std::make_unique<httplib::SSLClient>(host, port);
+    c->set_ca_cert_path(cert.c_str());
+    c->enable_server_certificate_verification(true);
+    c->set_connection_timeout(10);
+    c->set_read_timeout(30);
     return c;
   }
 
@@ -51,20 +51,20 @@ TEST_F(Tls, SignedInRequestsOverHttps) {
   EXPECT_EQ(sb->baseURL(), "https://127.0.0.1:" + std::to_string(sb->port()));
 
   auto cli = client(sb->port());
-  auto meta = cli.Get("/.well-known/oauth-authorization-server");
+  auto meta = cli->Get("/.well-known/oauth-authorization-server");
   ASSERT_TRUE(meta) << httplib::to_string(meta.error());
   EXPECT_EQ(jsonx::Str(decode(meta->body), "issuer"), sb->baseURL());
 
   auto t = sb->issueTokens();
   ASSERT_TRUE(t);
-  auto refreshed = cli.Post(
+  auto refreshed = cli->Post(
       "/api/v1/oauth/token",
       "grant_type=refresh_token&refresh_token=" + t->refreshToken + "&client_id=" + t->clientId,
       "application/x-www-form-urlencoded");
   ASSERT_TRUE(refreshed);
   ASSERT_EQ(refreshed->status, 200) << refreshed->body;
   std::string access = jsonx::Str(decode(refreshed->body), "access_token");
-  auto me = cli.Get("/api/v1/me", httplib::Headers{{"Authorization", "Bearer " + access}});
+  auto me = cli->Get("/api/v1/me", httplib::Headers{{"Authorization", "Bearer " + access}});
   ASSERT_TRUE(me);
   EXPECT_EQ(me->status, 200);
 
@@ -84,7 +84,7 @@ TEST_F(Tls, HostNameSetsTheIssuer) {
   ASSERT_TRUE(sb);
   EXPECT_EQ(sb->baseURL(), "https://localhost:" + std::to_string(sb->port()));
   auto cli = client(sb->port(), "localhost");
-  auto meta = cli.Get("/.well-known/oauth-authorization-server");
+  auto meta = cli->Get("/.well-known/oauth-authorization-server");
   ASSERT_TRUE(meta) << httplib::to_string(meta.error());
   EXPECT_EQ(jsonx::Str(decode(meta->body), "issuer"), sb->baseURL());
 }
