@@ -42,7 +42,7 @@ struct Credentials {
 // RFC 3339 in UTC with the second's fraction (up to nine digits, trailing zeros
 // dropped, none when zero): "2026-12-03T19:14:35.5Z".
 std::string formatTime(Time t);
-// Reads RFC 3339 with any fraction and zone offset ("Z", "+02:00", "-0530" not).
+// Reads RFC 3339 with any fraction and a "Z" or "+hh:mm" / "-hh:mm" offset.
 Result<Time> parseTime(std::string_view s);
 
 class Store {

@@ -1,0 +1,97 @@
+// The development store: the record in a 0600 file, replaced whole through a
+// temporary file and a rename so that a reader never sees half a record.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "store/store.h"
+
+namespace budgora::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Err sysErr(const char* op, const fs::path& p, int err) {
+  return Err(std::string(op) + " " + p.string() + ": " + std::strerror(err));
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+class fileStore final : public Store {
+ public:
+  explicit fileStore(fs::path p) : path_(std::move(p)) {}
+
+  Result<> Delete() override {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
+      return fail(sysErr("remove", path_, errno));
+    return {};
+  }
+
+  Result<Credentials> Load() override {
+    Fd f{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) {
+      if (errno == ENOENT) return fail(Err::of(ErrNoCredentials));
+      return fail(sysErr("open", path_, errno));
+    }
+    std::string data;
+    char buf[8192];
+    for (;;) {
+      ssize_t n = ::read(f.fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail(sysErr("read", path_, errno));
+      if (n == 0) break;
+      data.append(buf, static_cast<size_t>(n));
+    }
+    return decode(data);
+  }
+
+  std::string Name() const override { return "file (" + path_.string() + ")"; }
+
+  Result<> Save(const Credentials& c) override {
+    const fs::path tmp = path_.string() + ".tmp";
+    auto failed = [&](const char* op, int err) {
+      ::unlink(tmp.c_str());
+      return fail(sysErr(op, tmp, err));
+    };
+    // Whatever lies at the temporary name (a leftover, a link) is replaced,
+    // never written through.
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail(sysErr("remove", tmp, errno));
+    Fd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (f.fd < 0) return fail(sysErr("open", tmp, errno));
+    // The umask may have taken more than asked for; set exactly 0600.
+    if (::fchmod(f.fd, 0600) != 0) return failed("chmod", errno);
+    const std::string data = c.json(true);
+    for (size_t done = 0; done < data.size();) {
+      ssize_t n = ::write(f.fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed("write", errno);
+      done += static_cast<size_t>(n);
+    }
+    if (::fsync(f.fd) != 0) return failed("sync", errno);
+    int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0) return failed("close", errno);
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) return failed("rename", errno);
+    return {};
+  }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+std::shared_ptr<Store> newFileStore(fs::path path) {
+  return std::make_shared<fileStore>(std::move(path));
+}
+
+}  // namespace budgora::store
