@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "store/store.h"
+
+namespace budgora::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets (or unsets) environment variables for one test and restores them after.
+class Env {
+ public:
+  ~Env() {
+    for (const auto& [k, v] : saved_) {
+      if (v)
+        ::setenv(k.c_str(), v->c_str(), 1);
+      else
+        ::unsetenv(k.c_str());
+    }
+  }
+  void set(const std::string& k, std::optional<std::string> v) {
+    if (!saved_.contains(k)) {
+      const char* old = std::getenv(k.c_str());
+      saved_[k] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (v)
+      ::setenv(k.c_str(), v->c_str(), 1);
+    else
+      ::unsetenv(k.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "store-test-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+unsigned mode(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+Credentials login(std::string access) {
+  Credentials c;
+  c.APIURL = "https://api.example.test";
+  c.AccessToken = std::move(access);
+  c.RefreshToken = "refresh";
+  c.StoredAt = std::chrono::system_clock::now();
+  return c;
+}
+
+TEST(AccountTest, HostAndPortLowerCased) {
+  struct Case {
+    std::string url, want;
+  };
+  const Case cases[] = {
+      {"https://api.example.test", "api.example.test"},
+      {"https://API.Example.Test/api/v1", "api.example.test"},
+      {"http://localhost:8080", "localhost:8080"},
+      {"http://localhost:8080/some/path?x=1", "localhost:8080"},
+      {"http://[::1]:8080/", "[::1]:8080"},
+      {"https://user:pw@example.test:8443", "example.test:8443"},
+      {"localhost:8080", "localhost:8080"},
+      {"not a url", "not a url"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Account(c.url), c.want) << c.url;
+}
+
+TEST(SafeNameTest, PathCharactersReplaced) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"localhost:8080", "localhost_8080"},
+      {"[::1]:8080", "__1_8080"},
+      {"api.example.test", "api.example.test"},
+      {"a/b\\c", "a_b_c"},
+      {"../x", ".._x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safeName(c.in), c.want) << c.in;
+}
+
+TEST(ConfigDirTest, OwnDirectoryCreatedAndTightened) {
+  TempDir tmp;
+  Env env;
+  auto dir = tmp.path / "a" / "b";
+  env.set("BUDGORA_CONFIG_DIR", dir.string());
+  auto got = ConfigDir();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, dir);
+  EXPECT_EQ(mode(dir), 0700u);
+  EXPECT_EQ(mode(tmp.path / "a"), 0700u);
+
+  ::chmod(dir.c_str(), 0755);
+  ASSERT_TRUE(ConfigDir());
+  EXPECT_EQ(mode(dir), 0700u);
+
+  auto lock = LockPath("http://LocalHost:8080/x");
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(*lock, dir / "refresh-localhost_8080.lock");
+  EXPECT_FALSE(fs::exists(*lock)) << "the lock file itself is made by its user";
+}
+
+TEST(ConfigDirTest, UserConfigDirectoryFallbacks) {
+  TempDir tmp;
+  Env env;
+  env.set("BUDGORA_CONFIG_DIR", "");
+  env.set("XDG_CONFIG_HOME", (tmp.path / "xdg").string());
+  auto got = ConfigDir();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, tmp.path / "xdg" / "budgora");
+
+  env.set("XDG_CONFIG_HOME", std::nullopt);
+  env.set("HOME", (tmp.path / "home").string());
+  got = ConfigDir();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, tmp.path / "home" / ".config" / "budgora");
+
+  env.set("XDG_CONFIG_HOME", "relative/dir");
+  got = ConfigDir();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(),
+            "cannot find the user config directory: path in $XDG_CONFIG_HOME is relative");
+
+  env.set("XDG_CONFIG_HOME", std::nullopt);
+  env.set("HOME", std::nullopt);
+  got = ConfigDir();
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().message().starts_with("cannot find the user config directory: "));
+}
+
+TEST(ConfigDirTest, UncreatableDirectoryNamesThePath) {
+  TempDir tmp;
+  Env env;
+  std::ofstream(tmp.path / "file") << "x";
+  auto dir = tmp.path / "file" / "sub";
+  env.set("BUDGORA_CONFIG_DIR", dir.string());
+  auto got = ConfigDir();
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().message().starts_with("cannot create " + dir.string() + ": "))
+      << got.error().message();
+}
+
+TEST(OpenTest, SelectsTheStoreByEnvironment) {
+  TempDir tmp;
+  Env env;
+  env.set("BUDGORA_CONFIG_DIR", tmp.path.string());
+  for (std::optional<std::string> sel :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("keyring")}) {
+    env.set("BUDGORA_CLI_CREDENTIAL_STORE", sel);
+    std::ostringstream warn;
+    auto s = Open("https://api.example.test", warn);
+    ASSERT_TRUE(s) << s.error().message();
+    EXPECT_EQ((*s)->Name(), "os-keyring");
+    EXPECT_EQ(warn.str(), "");
+  }
+
+  env.set("BUDGORA_CLI_CREDENTIAL_STORE", "file");
+  std::ostringstream warn;
+  auto s = Open("http://LocalHost:8080/api", warn);
+  ASSERT_TRUE(s) << s.error().message();
+  auto path = tmp.path / "credentials-localhost_8080.json";
+  EXPECT_EQ((*s)->Name(), "file (" + path.string() + ")");
+  EXPECT_EQ(warn.str(),
+            "warning: BUDGORA_CLI_CREDENTIAL_STORE=file: tokens are stored unencrypted in " +
+                path.string() + " (development and testing only)\n");
+
+  for (std::string bad : {"File", "KEYRING", "plain", "fi\nle"}) {
+    env.set("BUDGORA_CLI_CREDENTIAL_STORE", bad);
+    std::ostringstream w;
+    auto r = Open("https://api.example.test", w);
+    ASSERT_FALSE(r) << bad;
+    std::string shown = bad == "fi\nle" ? "\"fi\\nle\"" : "\"" + bad + "\"";
+    EXPECT_EQ(r.error().message(),
+              "BUDGORA_CLI_CREDENTIAL_STORE must be \"keyring\" or \"file\", not " + shown);
+  }
+}
+
+TEST(OpenTest, OneLoginPerHostAndPort) {
+  TempDir tmp;
+  Env env;
+  env.set("BUDGORA_CONFIG_DIR", tmp.path.string());
+  env.set("BUDGORA_CLI_CREDENTIAL_STORE", "file");
+  std::ostringstream w;
+  auto a = Open("https://Example.test", w);
+  auto b = Open("https://example.test/api/v2", w);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE((*a)->Save(login("shared")));
+  auto got = (*b)->Load();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->AccessToken, "shared");
+}
+
+class FileStoreTest : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  fs::path path = tmp.path / "credentials-x.json";
+  std::shared_ptr<Store> store = newFileStore(path);
+};
+
+TEST_F(FileStoreTest, SaveLoadReplaceDelete) {
+  auto none = store->Load();
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().is(ErrNoCredentials));
+  ASSERT_TRUE(store->Delete()) << "deleting nothing is fine";
+
+  Credentials c = login("first");
+  ASSERT_TRUE(store->Save(c));
+  EXPECT_EQ(slurp(path), c.json(true));
+  EXPECT_EQ(mode(path), 0600u);
+  auto back = store->Load();
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, c);
+
+  Credentials d = login("second");
+  ASSERT_TRUE(store->Save(d));
+  EXPECT_EQ(store->Load()->AccessToken, "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 1)
+      << "no temporary file left behind";
+
+  ASSERT_TRUE(store->Delete());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(store->Load().error().is(ErrNoCredentials));
+  ASSERT_TRUE(store->Delete());
+}
+
+TEST_F(FileStoreTest, SaveTightensWiderPermissions) {
+  std::ofstream(path) << "{}";
+  ::chmod(path.c_str(), 0644);
+  // A leftover temporary file with wide permissions, and one that is a link
+  // pointing elsewhere: neither is written through.
+  auto tmpName = fs::path(path.string() + ".tmp");
+  auto victim = tmp.path / "victim";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, tmpName);
+  ASSERT_TRUE(store->Save(login("tight")));
+  EXPECT_EQ(mode(path), 0600u);
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmpName)));
+
+  std::ofstream(tmpName) << "old";
+  ::chmod(tmpName.c_str(), 0666);
+  ASSERT_TRUE(store->Save(login("again")));
+  EXPECT_EQ(mode(path), 0600u);
+  EXPECT_FALSE(fs::exists(tmpName));
+}
+
+TEST_F(FileStoreTest, UnreadableAndEmptyRecords) {
+  std::ofstream(path) << "{}";
+  EXPECT_TRUE(store->Load().error().is(ErrNoCredentials));
+  std::ofstream(path, std::ios::trunc) << "not json";
+  auto r = store->Load();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message().starts_with("stored credentials are unreadable: "));
+}
+
+TEST_F(FileStoreTest, FailedSaveKeepsThePreviousFile) {
+  ASSERT_TRUE(store->Save(login("kept")));
+  // The rename target is now a non-empty directory: the rename fails.
+  auto blocked = newFileStore(tmp.path / "dir");
+  fs::create_directories(tmp.path / "dir" / "inside");
+  auto r = blocked->Save(login("lost"));
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(fs::exists(tmp.path / "dir.tmp"));
+  EXPECT_EQ(store->Load()->AccessToken, "kept");
+}
+
+TEST(KeyringWithoutBusTest, NoSessionBusIsNoKeyring) {
+  TempDir tmp;
+  Env env;
+  env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  env.set("XDG_RUNTIME_DIR", tmp.path.string());
+  for (std::optional<std::string> addr :
+       {std::optional<std::string>(), std::optional<std::string>("autolaunch:")}) {
+    env.set("DBUS_SESSION_BUS_ADDRESS", addr);
+    auto s = newKeyringStore("example.test");
+    auto l = s->Load();
+    ASSERT_FALSE(l);
+    EXPECT_TRUE(l.error().is(ErrNoKeyring)) << l.error().message();
+    EXPECT_TRUE(l.error().message().starts_with("no OS keyring available: "));
+    auto sv = s->Save(login("x"));
+    ASSERT_FALSE(sv);
+    EXPECT_TRUE(sv.error().is(ErrNoKeyring));
+    auto d = s->Delete();
+    ASSERT_FALSE(d);
+    EXPECT_TRUE(d.error().is(ErrNoKeyring));
+  }
+}
+
+}  // namespace
+}  // namespace budgora::store
