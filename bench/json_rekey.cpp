@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "json_rekey: cannot read %s\n", argv[1]);
     return 1;
   }
-  auto v = budgora::jsonx::Decode(raw);
+  auto v = budgora::jsonx::DecodeBuffer(raw);
   if (!v) {
     std::fprintf(stderr, "json_rekey: %s\n", v.error().message().c_str());
     return 1;

@@ -26,9 +26,36 @@ std::string_view trimRight(std::string_view s) {
 // space follows it, and does not check its grammar, so both happen here.
 Result<Value> numberOf(std::string_view raw) {
   std::string_view t = trimRight(raw);
-  if (!ValidNumber(t))
-    return fail("invalid JSON: malformed number " + std::string(t.substr(0, 40)));
+  if (!ValidNumber(t)) return fail(syntaxError(simdjson::NUMBER_ERROR));
   return Value::number(std::string(t));
+}
+
+// Most strings hold no escape: their text is then the input's own bytes,
+// taken as they are rather than unescaped into the parser's buffer (which
+// would touch as much fresh memory again). The parser has already checked the
+// whole input for UTF-8, closed strings and unescaped control characters.
+bool plainString(std::string_view token, std::string_view& out) {
+  if (token.size() < 2 || token[0] != '"') return false;
+  for (size_t i = 1; i < token.size(); ++i) {
+    if (token[i] == '"') {
+      out = token.substr(1, i - 1);
+      return true;
+    }
+    if (token[i] == '\\') return false;
+  }
+  return false;
+}
+
+// `raw` points just past a key's opening quote; the closing quote is there
+// because the parser checked that every string closes.
+bool plainKey(const char* raw, std::string_view& out) {
+  for (const char* p = raw;; ++p) {
+    if (*p == '"') {
+      out = std::string_view(raw, static_cast<size_t>(p - raw));
+      return true;
+    }
+    if (*p == '\\') return false;
+  }
 }
 
 class Walker {
@@ -47,6 +74,10 @@ class Walker {
         return array(v, out, depth);
       case od::json_type::string: {
         std::string_view s;
+        if (plainString(v.raw_json_token(), s)) {
+          out = Value(std::string(s));  // left unconsumed: the parent skips it
+          return true;
+        }
         if ((ec = v.get_string().get(s))) return false;
         out = Value(std::string(s));
         return true;
@@ -97,7 +128,7 @@ class Walker {
       od::field f;
       if ((ec = std::move(field).get(f))) return false;
       std::string_view key;
-      if ((ec = f.unescaped_key().get(key))) return false;
+      if (!plainKey(f.key().raw(), key) && (ec = f.unescaped_key().get(key))) return false;
       std::string k(key);
       Value member;
       if (!value(f.value(), member, depth + 1)) return false;
@@ -143,10 +174,9 @@ Result<Value> walkerResult(Walker& w, Value v) {
   return v;
 }
 
-// Decodes `bytes`, which simdjson indexes whole: trailing content that is not
-// JSON makes this fail even when the first value is sound.
-Result<Value> decodeWhole(std::string_view bytes) {
-  simdjson::padded_string padded(bytes.data(), bytes.size());
+// Decodes `padded`, which simdjson indexes whole: trailing content that is
+// not JSON makes this fail even when the first value is sound.
+Result<Value> decodePadded(simdjson::padded_string_view padded) {
   od::parser parser;
   od::document doc;
   if (auto ec = parser.iterate(padded).get(doc)) return fail(syntaxError(ec));
@@ -178,13 +208,20 @@ Result<Value> decodeWhole(std::string_view bytes) {
       return Value(b);
     }
     case od::json_type::null: {
-      bool isNull;
-      if (auto ec = doc.is_null().get(isNull)) return fail(syntaxError(ec));
-      if (!isNull) return fail(syntaxError(simdjson::N_ATOM_ERROR));
+      // The token itself: this simdjson's root null check refuses white
+      // space after "null".
+      std::string_view raw;
+      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
+      if (trimRight(raw) != "null") return fail(syntaxError(simdjson::N_ATOM_ERROR));
       return Value();
     }
   }
   return fail(syntaxError(simdjson::TAPE_ERROR));
+}
+
+Result<Value> decodeWhole(std::string_view bytes) {
+  simdjson::padded_string padded(bytes.data(), bytes.size());
+  return decodePadded(padded);
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -267,24 +304,48 @@ size_t firstValueEnd(std::string_view s) {
   return j;
 }
 
-}  // namespace
-
-Result<Value> Decode(std::string_view bytes) {
+// The first value of `bytes`, parsed from `whole` (the same bytes, padded)
+// when that succeeds.
+Result<Value> decodeFirst(std::string_view bytes, simdjson::padded_string_view whole) {
   try {
-    auto whole = decodeWhole(bytes);
-    if (whole) return whole;
+    auto all = decodePadded(whole);
+    if (all) return all;
     // simdjson looks at the whole input; when that failed, parse again only
     // the first value's bytes so that what follows it is not examined.
     size_t end = firstValueEnd(bytes);
-    if (end == 0 || end >= bytes.size()) return whole;
+    if (end == 0 || end >= bytes.size()) return all;
     std::string_view rest = bytes.substr(end);
     while (!rest.empty() && space(rest.front())) rest.remove_prefix(1);
-    if (rest.empty()) return whole;
+    if (rest.empty()) return all;
     return decodeWhole(bytes.substr(0, end));
   } catch (const std::bad_alloc&) {
     return fail("invalid JSON: out of memory");
   } catch (const std::exception& e) {
     return fail(std::string("invalid JSON: ") + e.what());
+  }
+}
+
+}  // namespace
+
+Result<Value> Decode(std::string_view bytes) {
+  try {
+    simdjson::padded_string padded(bytes.data(), bytes.size());
+    return decodeFirst(bytes, padded);
+  } catch (const std::bad_alloc&) {
+    return fail("invalid JSON: out of memory");
+  }
+}
+
+Result<Value> DecodeBuffer(std::string& buf) {
+  try {
+    // simdjson reads (never writes) a few bytes past the end: room for them
+    // spares a copy of the whole input.
+    if (buf.capacity() < buf.size() + simdjson::SIMDJSON_PADDING)
+      buf.reserve(buf.size() + simdjson::SIMDJSON_PADDING);
+    simdjson::padded_string_view padded(buf.data(), buf.size(), buf.capacity());
+    return decodeFirst(buf, padded);
+  } catch (const std::bad_alloc&) {
+    return fail("invalid JSON: out of memory");
   }
 }
 

@@ -184,6 +184,9 @@ bool IsNull(const Value& v, const P&... path) {
 // Invalid UTF-8 and nesting deeper than MaxDepth are errors.
 Result<Value> Decode(std::string_view bytes);
 inline constexpr int MaxDepth = 512;
+// Decode without copying the input: `buf` gains a little spare capacity for
+// the parser's padding (which may move its bytes), its contents stay the same.
+Result<Value> DecodeBuffer(std::string& buf);
 // Decodes one JSON value that must fill `bytes` (white space aside).
 Result<Value> DecodeExact(std::string_view bytes);
 

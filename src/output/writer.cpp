@@ -17,9 +17,8 @@ using Member = jsonx::Object::Member;
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Bytes that a JSON string holds as they are (non-ASCII bytes of valid UTF-8
-// included: they are written unchanged).
-bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+// ASCII bytes that a JSON string holds as they are.
+bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < 0x80; }
 
 void escapeByte(std::string& out, unsigned char c) {
   switch (c) {
@@ -54,36 +53,39 @@ void escapeByte(std::string& out, unsigned char c) {
 void writeString(std::string& out, std::string_view s) {
   out += '"';
   size_t i = 0, n = s.size();
-  if (detail::validUTF8(s)) {
-    while (i < n) {
-      size_t j = i;
-      while (j < n && plain(static_cast<unsigned char>(s[j]))) ++j;
-      out.append(s.data() + i, j - i);
-      if (j >= n) break;
-      escapeByte(out, static_cast<unsigned char>(s[j]));
+  bool checked = false, valid = false;
+  while (i < n) {
+    size_t j = i;
+    while (j < n && plain(static_cast<unsigned char>(s[j]))) ++j;
+    out.append(s.data() + i, j - i);
+    if (j >= n) break;
+    unsigned char c = static_cast<unsigned char>(s[j]);
+    if (c < 0x80) {
+      escapeByte(out, c);
       i = j + 1;
+      continue;
     }
-  } else {
-    // Bytes that are not UTF-8 would make the document invalid: each becomes
-    // U+FFFD.
-    while (i < n) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c < 0x80) {
-        if (plain(c))
-          out += static_cast<char>(c);
-        else
-          escapeByte(out, c);
-        ++i;
-        continue;
-      }
-      size_t len = detail::utf8Len(s, i);
-      if (len == 0) {
-        out += "\\ufffd";
-        ++i;
-      } else {
-        out.append(s.data() + i, len);
-        i += len;
-      }
+    // Non-ASCII is written as its UTF-8 bytes. Bytes that are not UTF-8 would
+    // make the document invalid: each becomes U+FFFD. What precedes the first
+    // non-ASCII byte is ASCII, so checking from here checks the whole text.
+    if (!checked) {
+      valid = detail::validUTF8(s.substr(j));
+      checked = true;
+    }
+    if (valid) {
+      size_t k = j;
+      while (k < n && static_cast<unsigned char>(s[k]) >= 0x80) ++k;
+      out.append(s.data() + j, k - j);
+      i = k;
+      continue;
+    }
+    size_t len = detail::utf8Len(s, j);
+    if (len == 0) {
+      out += "\\ufffd";
+      i = j + 1;
+    } else {
+      out.append(s.data() + j, len);
+      i = j + len;
     }
   }
   out += '"';

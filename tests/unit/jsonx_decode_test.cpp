@@ -68,6 +68,38 @@ TEST(Decode, OnlyTheFirstValueCounts) {
   }
 }
 
+TEST(Decode, RootScalarsFollowedByWhiteSpace) {
+  std::pair<std::string, Value> cases[] = {
+      {"null\r", nullptr}, {"null \n", nullptr}, {"true\t", true},
+      {"false ", false},   {"\"s\"\r\n", "s"},   {"-1.5e3 ", Value::number("-1.5e3")},
+      {" [] ", Array{}},   {"\n{}\n", Object{}},
+  };
+  for (const auto& [in, want] : cases) {
+    SCOPED_TRACE(in);
+    auto v = Decode(in);
+    ASSERT_TRUE(v) << v.error().message();
+    EXPECT_EQ(*v, want);
+    auto exact = DecodeExact(in);
+    ASSERT_TRUE(exact) << exact.error().message();
+    EXPECT_EQ(*exact, want);
+  }
+}
+
+TEST(Decode, BufferDecodesInPlaceTheSame) {
+  for (std::string in : {R"({"a":"x\"y","b":[1,2.50]})", "{} trailing", "[1,", "\"\\u00e9\" 1"}) {
+    SCOPED_TRACE(in);
+    std::string buf = in;
+    buf.shrink_to_fit();
+    auto viaBuffer = DecodeBuffer(buf);
+    auto viaView = Decode(in);
+    EXPECT_EQ(buf, in);
+    ASSERT_EQ(viaBuffer.has_value(), viaView.has_value());
+    if (viaView) {
+      EXPECT_EQ(*viaBuffer, *viaView);
+    }
+  }
+}
+
 TEST(Decode, SyntaxErrorsAreErrors) {
   std::string cases[] = {
       "",
