@@ -193,7 +193,9 @@ Result<Value> decodePadded(simdjson::padded_string_view padded) {
       return walkerResult(w, std::move(out));
     }
     case od::json_type::string: {
-      std::string_view s;
+      std::string_view s, raw;
+      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
+      if (plainString(raw, s)) return Value(std::string(s));
       if (auto ec = doc.get_string().get(s)) return fail(syntaxError(ec));
       return Value(std::string(s));
     }
@@ -202,18 +204,18 @@ Result<Value> decodePadded(simdjson::padded_string_view padded) {
       if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
       return numberOf(raw);
     }
-    case od::json_type::boolean: {
-      bool b;
-      if (auto ec = doc.get_bool().get(b)) return fail(syntaxError(ec));
-      return Value(b);
-    }
+    case od::json_type::boolean:
     case od::json_type::null: {
-      // The token itself: this simdjson's root null check refuses white
-      // space after "null".
+      // The literal is read from its token: this simdjson's root checks for
+      // "true", "false" and "null" refuse some white space after them.
       std::string_view raw;
       if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
-      if (trimRight(raw) != "null") return fail(syntaxError(simdjson::N_ATOM_ERROR));
-      return Value();
+      std::string_view lit = trimRight(raw);
+      if (lit == "true") return Value(true);
+      if (lit == "false") return Value(false);
+      if (lit == "null") return Value();
+      return fail(syntaxError(t == od::json_type::null ? simdjson::N_ATOM_ERROR
+                                                       : simdjson::INCORRECT_TYPE));
     }
   }
   return fail(syntaxError(simdjson::TAPE_ERROR));

@@ -70,9 +70,10 @@ TEST(Decode, OnlyTheFirstValueCounts) {
 
 TEST(Decode, RootScalarsFollowedByWhiteSpace) {
   std::pair<std::string, Value> cases[] = {
-      {"null\r", nullptr}, {"null \n", nullptr}, {"true\t", true},
-      {"false ", false},   {"\"s\"\r\n", "s"},   {"-1.5e3 ", Value::number("-1.5e3")},
-      {" [] ", Array{}},   {"\n{}\n", Object{}},
+      {"null\r", nullptr},   {"null \n", nullptr}, {"true\t", true},
+      {"false ", false},     {"false  ", false},   {"true   \n", true},
+      {"null    ", nullptr}, {"\"s\"\r\n", "s"},   {"-1.5e3 ", Value::number("-1.5e3")},
+      {" [] ", Array{}},     {"\n{}\n", Object{}},
   };
   for (const auto& [in, want] : cases) {
     SCOPED_TRACE(in);
