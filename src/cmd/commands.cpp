@@ -2,8 +2,21 @@
 // and listing it below, in its group.
 #include "cmd/commands.h"
 
+#include "cmd/call.h"
+#include "cmd/login.h"
+
 namespace budgora::cmd {
 
-std::vector<TopLevel> topLevelCommands() { return {}; }
+std::unique_ptr<Command> newVersionCmd();
+
+std::vector<TopLevel> topLevelCommands() {
+  return {
+      {"ai", newAPICmd},
+      {"account", newLoginCmd},
+      {"account", newLogoutCmd},
+      {"account", newWhoamiCmd},
+      {"cli", newVersionCmd},
+  };
+}
 
 }  // namespace budgora::cmd
