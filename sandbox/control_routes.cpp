@@ -142,7 +142,7 @@ void addControlRoutes(Router& r) {
   r.add("POST", "/__sandbox/seed", seed);
   r.add("POST", "/__sandbox/fault", fault);
   r.add("DELETE", "/__sandbox/fault", clearFaults);
-  r.add("DELETE", "/__sandbox/fault/([0-9]+)", removeFault);
+  r.add("DELETE", "/__sandbox/fault/{id}", removeFault);
   r.add("GET", "/__sandbox/clock", clockAnswer);
   r.add("POST", "/__sandbox/clock", clock);
   r.add("GET", "/__sandbox/log", log);

@@ -125,9 +125,9 @@ void lookupClient(Call& c) {
 }  // namespace
 
 void addDiscoveryRoutes(Router& r) {
-  r.add("GET", "/\\.well-known/oauth-authorization-server", metadata);
+  r.add("GET", "/.well-known/oauth-authorization-server", metadata);
   r.add("POST", "/api/v1/oauth/register", registerClient);
-  r.add("GET", "/api/v1/oauth/clients/([^/]+)", lookupClient);
+  r.add("GET", "/api/v1/oauth/clients/{id}", lookupClient);
 }
 
 }  // namespace budgora::sandbox

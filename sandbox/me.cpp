@@ -54,7 +54,7 @@ void disconnect(Call& c) {
 void addMeRoutes(Router& r) {
   r.add("GET", "/api/v1/me", me);
   r.add("GET", "/api/v1/me/connections", connections);
-  r.add("DELETE", "/api/v1/me/connections/([^/]+)", disconnect);
+  r.add("DELETE", "/api/v1/me/connections/{id}", disconnect);
 }
 
 }  // namespace budgora::sandbox

@@ -7,22 +7,54 @@
 
 namespace budgora::sandbox {
 
+namespace {
+
+// "/a/b/" -> {"a", "b", ""}: empty segments count, so "/x/" never matches "/x".
+std::vector<std::string> segmentsOf(std::string_view path) {
+  std::vector<std::string> out;
+  if (path.starts_with('/')) path.remove_prefix(1);
+  size_t start = 0;
+  while (true) {
+    size_t slash = path.find('/', start);
+    out.emplace_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return out;
+    start = slash + 1;
+  }
+}
+
+bool isParam(const std::string& segment) {
+  return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
+}
+
+}  // namespace
+
 void Router::add(std::string method, const std::string& pattern, Handler h) {
-  routes_.push_back(Route{std::move(method), std::regex(pattern), std::move(h)});
+  routes_.push_back(Route{std::move(method), segmentsOf(pattern), std::move(h)});
 }
 
 Router::Found Router::find(std::string_view method, const std::string& path) const {
   Found out;
+  const std::vector<std::string> parts = segmentsOf(path);
   for (const Route& r : routes_) {
-    std::smatch m;
-    if (!std::regex_match(path, m, r.re)) continue;
+    if (r.segments.size() != parts.size()) continue;
+    std::vector<std::string> captures;
+    bool match = true;
+    for (size_t i = 0; i < parts.size() && match; ++i) {
+      if (!isParam(r.segments[i])) {
+        match = r.segments[i] == parts[i];
+      } else {
+        match = !parts[i].empty();
+        captures.push_back(parts[i]);
+      }
+    }
+    if (!match) continue;
     if (r.method != method && !(method == "HEAD" && r.method == "GET")) {
       out.otherMethod = true;
       continue;
     }
     out.handler = &r.handler;
     out.otherMethod = false;
-    for (size_t i = 1; i < m.size(); ++i) out.captures.push_back(m[i].str());
+    out.captures = std::move(captures);
     return out;
   }
   return out;

@@ -5,7 +5,6 @@
 #include <httplib.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +29,8 @@ using Handler = std::function<void(Call&)>;
 
 class Router {
  public:
-  // `pattern` is a regular expression matched against the whole decoded path.
+  // `pattern` is a path whose segments are literal or "{name}", which matches
+  // any one non-empty segment and is handed to the handler in `captures`.
   void add(std::string method, const std::string& pattern, Handler h);
 
   struct Found {
@@ -43,7 +43,7 @@ class Router {
  private:
   struct Route {
     std::string method;
-    std::regex re;
+    std::vector<std::string> segments;
     Handler handler;
   };
   std::vector<Route> routes_;

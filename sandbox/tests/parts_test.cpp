@@ -4,6 +4,7 @@
 #include "helpers.h"
 #include "sandbox/crypto.h"
 #include "sandbox/duration.h"
+#include "sandbox/router.h"
 #include "sandbox/urls.h"
 
 namespace budgora::sandbox::testing {
@@ -77,6 +78,51 @@ TEST(Parts, Durations) {
   }
   for (const char* bad : {"", "h", "1x", "-5", "1h30", "1.5h", " 5", "99999999999999999999"})
     EXPECT_FALSE(parseDuration(bad)) << bad;
+}
+
+TEST(Parts, RouteMatching) {
+  Router r;
+  std::string hit;
+  auto mark = [&hit](const char* name) { return [&hit, name](Call&) { hit = name; }; };
+  r.add("GET", "/api/v1/me", mark("me"));
+  r.add("GET", "/api/v1/me/connections", mark("list"));
+  r.add("DELETE", "/api/v1/me/connections/{id}", mark("delete"));
+  r.add("GET", "/a/{x}/b/{y}", mark("two"));
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* want;  // "" = no route
+    bool otherMethod;
+    std::vector<std::string> captures;
+  };
+  const Case cases[] = {
+      {"GET", "/api/v1/me", "me", false, {}},
+      {"HEAD", "/api/v1/me", "me", false, {}},
+      {"GET", "/api/v1/me/", "", false, {}},
+      {"GET", "/api/v1/me/connections/abc", "", true, {}},
+      {"DELETE", "/api/v1/me/connections/abc", "delete", false, {"abc"}},
+      {"DELETE", "/api/v1/me/connections/", "", false, {}},
+      {"DELETE", "/api/v1/me/connections/a/b", "", false, {}},
+      {"POST", "/api/v1/me", "", true, {}},
+      {"GET", "/a/1/b/2", "two", false, {"1", "2"}},
+      {"GET", "/a/1/c/2", "", false, {}},
+      {"GET", "/", "", false, {}},
+  };
+  for (const Case& c : cases) {
+    Router::Found f = r.find(c.method, c.path);
+    EXPECT_EQ(f.handler != nullptr, *c.want != '\0') << c.method << " " << c.path;
+    EXPECT_EQ(f.otherMethod, c.otherMethod) << c.method << " " << c.path;
+    if (!f.handler) continue;
+    EXPECT_EQ(f.captures, c.captures) << c.path;
+    hit.clear();
+    httplib::Request req;
+    httplib::Response res;
+    State st;
+    std::string base;
+    Call call{req, res, st, base, {}, {}, ""};
+    (*f.handler)(call);
+    EXPECT_EQ(hit, c.want) << c.path;
+  }
 }
 
 }  // namespace
