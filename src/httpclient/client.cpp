@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +52,10 @@ struct UrlFree {
 std::string envOr(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+std::string readable(std::string path) {
+  return !path.empty() && ::access(path.c_str(), R_OK) == 0 ? path : std::string();
 }
 
 bool is2xx(long status) { return status >= 200 && status <= 299; }
@@ -176,8 +181,10 @@ size_t onRead(char* buf, size_t size, size_t n, void* user) {
 
 struct Client::Impl {
   std::string userAgent;
-  std::string caFile = envOr("SSL_CERT_FILE");
-  std::string caDir = envOr("SSL_CERT_DIR");
+  // As OpenSSL does, a named file or directory that cannot be read adds
+  // nothing (and takes nothing away) rather than failing every request.
+  std::string caFile = readable(envOr("SSL_CERT_FILE"));
+  std::string caDir = readable(envOr("SSL_CERT_DIR"));
   CURLSH* share = nullptr;
   std::mutex locks[CURL_LOCK_DATA_LAST];
 
