@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 #include "json_file.h"
 #include "jsonx/jsonx.h"
@@ -35,6 +36,19 @@ jsonx::Value decoded() {
   return std::move(*v);
 }
 
+// An ostream that discards what it is given, as /dev/null would.
+class NullBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void writeOut(const jsonx::Value& v) {
+  NullBuf buf;
+  std::ostream os(&buf);
+  if (!output::JSON(os, v)) std::exit(1);
+}
+
 void setBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(input().size()));
@@ -63,26 +77,22 @@ void BM_SnakeMove(benchmark::State& state) {
 
 void BM_Write(benchmark::State& state) {
   jsonx::Value v = jsonx::Snake(decoded());
-  for (auto _ : state) {
-    std::string out = output::toJSON(v);
-    benchmark::DoNotOptimize(out);
-  }
+  for (auto _ : state) writeOut(v);
 }
 
 // The whole of `--json` for a list answer but the final write(2).
 void BM_DecodeSnakeWrite(benchmark::State& state) {
   for (auto _ : state) {
     auto v = jsonx::Decode(input());
-    std::string out = output::toJSON(jsonx::Snake(std::move(*v)));
-    benchmark::DoNotOptimize(out);
+    writeOut(jsonx::Snake(std::move(*v)));
   }
   setBytes(state);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SnakeMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DecodeSnakeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnakeMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSnakeWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
