@@ -286,7 +286,8 @@ TEST(APIURL, RefusedBeforeAnythingElse) {
     for (const char* a : {"--json", "api", "GET", "me"}) args.push_back(a);
     auto r = e2e::run(args, o);
     EXPECT_EQ(r.code, 2) << k.err;
-    EXPECT_EQ(r.err, "budgora: " + k.err + "\n");
+    // The line folds runs of white space; the document keeps the text whole.
+    EXPECT_EQ(r.err, "budgora: " + output::OneLine(k.err) + "\n");
     EXPECT_EQ(r.out,
               "{\n  \"error\": {\n    \"code\": \"usage\",\n    \"exit_code\": 2,\n    "
               "\"hint\": \"\",\n    \"message\": " +

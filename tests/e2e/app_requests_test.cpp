@@ -213,11 +213,12 @@ TEST_F(Requests, RunWrapsTheBodyAndClassifies) {
     auto& timeout = c->own<std::string>("0s");
     c->durationFlag(timeout, "timeout", "give up after this long");
     c->args(exactly(1));
-    c->run(run([](const Context& ctx, app& a, Command&, std::vector<std::string> args) -> Result<> {
-      auto v = a.fetch(ctx, "GET", args[0]);
-      if (!v) return fail(v.error());
-      return a.show(*v, [&] { a.done("fetched", ""); });
-    }));
+    c->run(cmd::run(
+        [](const Context& ctx, app& a, Command&, std::vector<std::string> args) -> Result<> {
+          auto v = a.fetch(ctx, "GET", args[0]);
+          if (!v) return fail(v.error());
+          return a.show(*v, [&] { a.done("fetched", ""); });
+        }));
     return c;
   };
   struct Case {
