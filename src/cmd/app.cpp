@@ -88,7 +88,12 @@ Result<std::string> resolveAPIURL(std::string_view flagValue) {
   std::string host = u->host;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  if (scheme == "http" && !isLoopback(host))
+  // The parser rewrites short IPv4 forms ("127.1", "0x7f.1") to dotted quads;
+  // only a loopback address written out in full counts.
+  in_addr v4{};
+  const bool rewritten =
+      inet_pton(AF_INET, host.c_str(), &v4) == 1 && lower(text).find(host) == std::string::npos;
+  if (scheme == "http" && (!isLoopback(host) || rewritten))
     return fail(urlError("API URL " + quote(chosen) +
                          " must use https (http is only allowed for localhost)"));
 

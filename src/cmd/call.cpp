@@ -83,7 +83,7 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
     body = Raw{std::move(text)};
   }
 
-  ui::Spinner s = a.spin(method + " " + path);
+  ui::Spinner s = a.spin(method + " " + ui::Clean(path));
   auto answer = a.send(ctx, method, path, body);
   s.Stop();
   if (!answer) return fail(answer.error());

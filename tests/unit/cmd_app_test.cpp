@@ -95,6 +95,8 @@ TEST(ResolveAPIURL, RefusedWithTheTextAsGiven) {
       {"http://localhost.localdomain", "API URL \"http://localhost.localdomain\"" + https},
       {"http://10.0.0.1:80/", "API URL \"http://10.0.0.1:80/\"" + https},
       {"http://[::2]", "API URL \"http://[::2]\"" + https},
+      {"http://127.1", "API URL \"http://127.1\"" + https},
+      {"http://2130706433/", "API URL \"http://2130706433/\"" + https},
       {"ftp://host", "invalid API URL \"ftp://host\""},
       {"https://host/?x=1", "invalid API URL \"https://host/?x=1\""},
       {"https://host/path#top", "invalid API URL \"https://host/path#top\""},
