@@ -63,6 +63,9 @@ Result<> Server::listen() {
   // httplib takes ownership of the queue it is handed.
   http_->new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(kThreads).release(); };
   http_->set_payload_max_length(kMaxBody);
+  // Without it every request on a kept-alive connection waits out the peer's
+  // delayed ACK (about 40 ms), which hides the client's own speed.
+  http_->set_tcp_nodelay(true);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     dispatch(req, res);
   };
