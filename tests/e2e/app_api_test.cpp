@@ -10,6 +10,8 @@
 #include "e2e/app_support.h"
 #include "jsonx/jsonx.h"
 #include "output/output.h"
+#include "support/pty.h"
+#include "ui/ui.h"
 
 using namespace budgora;
 using apptest::errLines;
@@ -306,4 +308,39 @@ TEST_F(API, URLNormalisedAndTheFlagWins) {
   auto f = run({"--api-url", base_, "api", "GET", "me"}, {"BUDGORA_API_URL=ftp://nope"});
   EXPECT_EQ(f.code, 0) << f.err;
   EXPECT_EQ(sb_->requests("GET", "/api/v1/me").size(), 2u);
+}
+
+TEST_F(API, ColouredAnswerOnATerminal) {
+  answer("GET", "/api/v1/me", 200, R"({"a":[1,true,null],"b":"x"})");
+  testpty::Options o;
+  o.argv = {e2e::binary(), "api", "GET", "me"};
+  o.inheritEnv = false;
+  o.env = e2e::baseEnv(config_.path().string(), config_.path().string());
+  o.env.push_back("TERM=xterm-256color");
+  for (const auto& e : opts().env) o.env.push_back(e);
+  auto r = testpty::Run(o);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->exitCode, 0) << r->output;
+  std::ostringstream sink;
+  ui::Term styled = ui::NewWithColor(sink, true);
+  std::string want = styled.JSON(R"({"a":[1,true,null],"b":"x"})") + "\n";
+  EXPECT_NE(want.find("\x1b["), std::string::npos);
+  EXPECT_NE(r->output.find(want), std::string::npos) << r->output;
+}
+
+TEST_F(API, DebugLineForEachRefresh) {
+  answer("GET", "/api/v1/me", 401, R"({"error":{"code":"UNAUTHORIZED","message":"old"}})", {}, {},
+         1);
+  auto r = run({"api", "GET", "me"}, {"BUDGORA_CLI_DEBUG=1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string err = errLines(r.err);
+  EXPECT_TRUE(err.starts_with("debug: access token refreshed (pid ")) << err;
+  EXPECT_TRUE(err.ends_with(")\n")) << err;
+  EXPECT_EQ(sb_->requests("POST", "/api/v1/oauth/token").size(), 1u);
+  // Without the variable the refresh is silent.
+  answer("GET", "/api/v1/me", 401, R"({"error":{"code":"UNAUTHORIZED","message":"old"}})", {}, {},
+         1);
+  auto q = run({"api", "GET", "me"});
+  ASSERT_EQ(q.code, 0) << q.err;
+  EXPECT_EQ(errLines(q.err), "");
 }
