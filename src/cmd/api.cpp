@@ -6,6 +6,7 @@
 #include <atomic>
 #include <istream>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "cmd/app.h"
@@ -237,7 +238,12 @@ std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, i
   };
   {
     std::vector<std::jthread> workers;
-    for (int w = 0; w < std::min(count, kParallelJobs); ++w) workers.emplace_back(worker);
+    try {
+      for (int w = 0; w < std::min(count, kParallelJobs); ++w) workers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      // No thread to spare: this thread works through the rest itself.
+      worker();
+    }
   }
   s.Stop();
   return outs;
