@@ -325,8 +325,9 @@ auth::Prompt loginWait(const app& a, bool noBrowser) {
     t.Println("  " + t.Underline(t.Accent(shown)));
     t.Println();
     t.Flush();
-    ui::Spinner s =
-        t.Spin("Waiting for your approval " + t.Dim("(up to 5 minutes, Ctrl-C to cancel)"));
+    // The spinner cleans its label of control characters, escape codes
+    // included, so the hint cannot be dimmed there; it is shown plain.
+    ui::Spinner s = t.Spin("Waiting for your approval (up to 5 minutes, Ctrl-C to cancel)");
     return [s] { s.Stop(); };
   };
 }
