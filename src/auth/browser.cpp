@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,11 +49,15 @@ Outcome launch(const std::string& program, const std::string& url) {
     if (r < 0) return Outcome::Started;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to reap it: the child stays a zombie until this process ends.
+  }
   return Outcome::Started;
 }
 

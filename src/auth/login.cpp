@@ -160,9 +160,7 @@ class Done {
   std::function<void()> f_;
 };
 
-}  // namespace
-
-Result<store::Credentials> Login(const Context& ctx, std::string_view apiURL,
+Result<store::Credentials> login(const Context& ctx, std::string_view apiURL,
                                  const httpclient::Client& http, std::string clientID,
                                  const Prompt& prompt, LoginOptions opts) {
   auto md = Discover(ctx, http, apiURL);
@@ -227,6 +225,19 @@ Result<store::Credentials> Login(const Context& ctx, std::string_view apiURL,
   c.RefreshToken = tok->RefreshToken;
   c.StoredAt = std::chrono::system_clock::now();
   return c;
+}
+
+}  // namespace
+
+Result<store::Credentials> Login(const Context& ctx, std::string_view apiURL,
+                                 const httpclient::Client& http, std::string knownClientID,
+                                 const Prompt& prompt, LoginOptions opts) {
+  // The server library and thread start-up report failures by throwing.
+  try {
+    return login(ctx, apiURL, http, std::move(knownClientID), prompt, opts);
+  } catch (const std::exception& e) {
+    return fail(std::string("the sign-in failed: ") + e.what());
+  }
 }
 
 }  // namespace budgora::auth
