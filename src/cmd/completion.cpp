@@ -126,7 +126,7 @@ std::string posixCases(const std::string& subject,
   std::string out = "  case " + subject + " in\n";
   for (const auto& [pats, body] : arms) {
     out += "    ";
-    for (size_t i = 0; i < pats.size(); ++i) out += (i ? "|" : "") + sq(pats[i]);
+    for (size_t i = 0; i < pats.size(); ++i) out.append(i ? "|" : "").append(sq(pats[i]));
     out += ") " + body + " ;;\n";
   }
   return out + "  esac\n";
@@ -137,7 +137,7 @@ std::string fishCases(const std::string& subject,
   std::string out = "    switch " + subject + "\n";
   for (const auto& [pats, body] : arms) {
     out += "        case";
-    for (const auto& p : pats) out += " " + fq(p);
+    for (const auto& p : pats) out.append(" ").append(fq(p));
     out += "\n            " + body + "\n";
   }
   return out + "    end\n";
@@ -180,8 +180,8 @@ Dialect posix(char sep, bool withDesc) {
   d.print = [sep, withDesc](const std::vector<Candidate>& cs) {
     std::string out = withDesc ? std::string("printf '%s") + sep + "%s\\n'" : "printf '%s\\n'";
     for (const auto& c : cs) {
-      out += " " + sq(c.word);
-      if (withDesc) out += " " + sq(c.desc);
+      out.append(" ").append(sq(c.word));
+      if (withDesc) out.append(" ").append(sq(c.desc));
     }
     return out;
   };
@@ -347,7 +347,7 @@ std::string fishCompletion(const Command& root) {
   d.cases = fishCases;
   d.print = [](const std::vector<Candidate>& cs) {
     std::string out = "printf '%s\\t%s\\n'";
-    for (const auto& c : cs) out += " " + fq(c.word) + " " + fq(c.desc);
+    for (const auto& c : cs) out.append(" ").append(fq(c.word)).append(" ").append(fq(c.desc));
     return out;
   };
   d.fnClose = "end";

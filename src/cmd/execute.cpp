@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "cmd/command.h"
+#include "cmd/usage.h"
 
 namespace budgora::cmd {
 
@@ -63,8 +64,8 @@ std::vector<size_t> words(const std::vector<std::string>& args, const Command& c
       // A run of shorthands; a value-taking one ends it and takes the rest of
       // the word or, at its end, the next argument.
       for (size_t k = 1; k < a.size(); ++k) {
-        if (a[k] == 'h') help = true;
         const Flag* f = byShorthand(set, a[k]);
+        if (a[k] == 'h' && !f) help = true;
         if (f && f->takesValue()) {
           if (k + 1 == a.size()) ++i;
           break;
@@ -163,28 +164,35 @@ Result<std::vector<std::string>> parseFlags(Command& c, const std::vector<std::s
     std::vector<std::string> list;
   };
   std::deque<Bound> bound;
-  for (Flag* f : set) {
-    ParseAccess::setChanged(*f, false);
-    std::string names = "--" + f->name();
-    if (f->shorthandChar()) names = std::string("-") + f->shorthandChar() + "," + names;
-    Bound& b = bound.emplace_back(Bound{f, nullptr, {}, {}});
-    if (f->kind() == FlagKind::Bool) {
-      b.opt = app.add_flag(names, b.text);
-    } else if (f->kind() == FlagKind::TextList) {
-      b.opt = app.add_option(names, b.list)
-                  ->expected(1)
-                  ->allow_extra_args(false)
-                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-      continue;
-    } else {
-      b.opt = app.add_option(names, b.text);
-    }
-    b.opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  }
   std::string helpText;
-  if (!byName(set, "help")) app.add_flag("-h,--help", helpText);
   std::vector<std::string> positionals;
-  app.add_option("args", positionals);
+  // Two flags with one name or shorthand are a fault of the command's
+  // declaration; CLI11 reports it as an exception.
+  try {
+    for (Flag* f : set) {
+      ParseAccess::setChanged(*f, false);
+      std::string names = "--" + f->name();
+      if (f->shorthandChar()) names = std::string("-") + f->shorthandChar() + "," + names;
+      Bound& b = bound.emplace_back(Bound{f, nullptr, {}, {}});
+      if (f->kind() == FlagKind::Bool) {
+        b.opt = app.add_flag(names, b.text);
+      } else if (f->kind() == FlagKind::TextList) {
+        b.opt = app.add_option(names, b.list)
+                    ->expected(1)
+                    ->allow_extra_args(false)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        continue;
+      } else {
+        b.opt = app.add_option(names, b.text);
+      }
+      b.opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    if (!byName(set, "help"))
+      app.add_flag(byShorthand(set, 'h') ? "--help" : "-h,--help", helpText);
+    app.add_option("args", positionals);
+  } catch (const CLI::Error& e) {
+    return fail(std::string("flags of ") + quote(c.path()) + ": " + e.what());
+  }
 
   std::vector<std::string> input = splitEmptyValues(args, set);
   std::reverse(input.begin(), input.end());

@@ -109,8 +109,12 @@ std::string flagUsages(const std::vector<FlagLine>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     // Continuation lines of a help text start under its first line.
     std::string help;
-    for (char ch : lines[i].help)
-      help += ch == '\n' ? "\n" + std::string(width + 3, ' ') : std::string(1, ch);
+    for (char ch : lines[i].help) {
+      if (ch == '\n')
+        help.append(1, '\n').append(width + 3, ' ');
+      else
+        help += ch;
+    }
     out += trimRight(rpad(names[i], width) + "   " + help) + "\n";
   }
   return out;
