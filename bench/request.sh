@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# One authorised request, whole process: `budgora api GET me` next to `curl`
+# sending the same request with the same bearer token, against the local
+# sandbox, side by side in one run; then the peak memory of each.
+#
+# The login is made as the demo makes it: the sandbox approves by itself and
+# `budgora login` runs the real browser flow with a curl "browser"; the token
+# curl sends is read from the file store that login wrote.
+#
+# usage: bench/request.sh        (RUNS=200 BUILD_DIR=build/bench)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BUILD_DIR:-$root/build/bench}
+runs=${RUNS:-200}
+work=$(mktemp -d)
+sandbox_pid=""
+cleanup() {
+  if [ -n "$sandbox_pid" ]; then
+    kill "$sandbox_pid" 2>/dev/null || true
+    wait "$sandbox_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in cmake hyperfine curl jq python3; do
+  command -v "$tool" >/dev/null || { echo "request: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target budgora budgora-sandbox >/dev/null
+budgora=$build/budgora
+curlbin=$(command -v curl)
+
+"$build/sandbox/budgora-sandbox" --auto-approve --port 0 >"$work/sandbox.out" 2>"$work/sandbox.err" &
+sandbox_pid=$!
+api=""
+for _ in $(seq 100); do
+  api=$(sed -n 's/^listening on //p' "$work/sandbox.out")
+  [ -n "$api" ] && break
+  kill -0 "$sandbox_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$api" ] || { echo "request: the sandbox did not start" >&2; cat "$work/sandbox.err" >&2; exit 1; }
+
+mkdir -m 0700 "$work/config"
+export BUDGORA_API_URL="$api" BUDGORA_CONFIG_DIR="$work/config"
+export BUDGORA_CLI_CREDENTIAL_STORE=file BUDGORA_NO_AUTO_UPDATE=1
+printf '#!/bin/sh\nexec curl -fsS -L --noproxy "*" -o /dev/null "$1"\n' >"$work/open-browser"
+chmod 0755 "$work/open-browser"
+BROWSER="$work/open-browser" "$budgora" login --quiet >/dev/null 2>"$work/login.err" ||
+  { echo "request: login failed" >&2; cat "$work/login.err" >&2; exit 1; }
+token=$(jq -r .access_token "$work"/config/credentials-*.json)
+
+# Both must get the same answer before their speed means anything. The
+# header file keeps the token out of the process list.
+printf 'Authorization: Bearer %s\nAccept: application/json\n' "$token" >"$work/headers"
+chmod 0600 "$work/headers"
+curl_cmd="$curlbin -sS --fail --noproxy 127.0.0.1 -H @$work/headers $api/api/v1/me"
+ours=$("$budgora" api GET me 2>/dev/null | jq -S .)
+theirs=$($curl_cmd | jq -S .)
+[ "$ours" = "$theirs" ] || { echo "request: the answers differ" >&2; exit 1; }
+
+hyperfine --style basic -N --warmup 10 --runs "$runs" --export-json "$work/times.json" \
+  -n curl "$curl_cmd" -n "budgora api GET me" "$budgora api GET me" >&2
+
+python3 - "$work/times.json" "$budgora" "$curl_cmd" <<'PY'
+import json, os, subprocess, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+c, b = r["curl"]["mean"], r["budgora api GET me"]["mean"]
+for name in ("curl", "budgora api GET me"):
+    x = r[name]
+    print(f"{name + ':':22} {x['mean'] * 1000:7.2f} ms  (± {x['stddev'] * 1000:.2f}, "
+          f"median {x['median'] * 1000:.2f})")
+print(f"budgora / curl:        {b / c:7.2f}   goal: at most 1.3")
+
+def peak(argv):
+    # GNU time reports the child's own high-water mark.
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, check=True).stderr
+    return int(out.strip().splitlines()[-1])
+if os.path.exists("/usr/bin/time"):
+    for name, argv in (("curl", sys.argv[3].split(" ")), ("budgora api GET me", [sys.argv[2], "api", "GET", "me"])):
+        print(f"peak memory, {name + ':':21} {peak(argv) / 1024:6.1f} MB")
+PY

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Start-up cost: `budgora version` (a whole process that parses its command
+# line, builds the command tree and prints one line) next to `true` and
+# `curl --version`, measured side by side in one run without a shell in
+# between, then the peak memory of each.
+#
+# usage: bench/startup.sh        (RUNS=300 BUILD_DIR=build/bench)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BUILD_DIR:-$root/build/bench}
+runs=${RUNS:-300}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for tool in cmake hyperfine curl python3; do
+  command -v "$tool" >/dev/null || { echo "startup: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target budgora >/dev/null
+budgora=$build/budgora
+truebin=$(command -v true)
+curlbin=$(command -v curl)
+
+# The program must work before its speed means anything.
+"$budgora" version | grep -q '^budgora ' || { echo "startup: budgora version failed" >&2; exit 1; }
+
+export BUDGORA_NO_AUTO_UPDATE=1
+hyperfine --style basic -N --warmup 20 --runs "$runs" --export-json "$work/times.json" \
+  -n true "$truebin" -n "curl --version" "$curlbin --version" \
+  -n "budgora version" "$budgora version" >&2
+
+python3 - "$work/times.json" "$truebin" "$curlbin" "$budgora" <<'PY'
+import json, os, subprocess, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+t, c, b = (r[k]["mean"] for k in ("true", "curl --version", "budgora version"))
+for name in ("true", "curl --version", "budgora version"):
+    x = r[name]
+    print(f"{name + ':':22} {x['mean'] * 1000:7.2f} ms  (± {x['stddev'] * 1000:.2f}, "
+          f"median {x['median'] * 1000:.2f})")
+print(f"budgora / true:        {b / t:7.2f}   goal: at most 2")
+print(f"budgora / curl:        {b / c:7.2f}")
+
+def peak(argv):
+    # GNU time reports the child's own high-water mark.
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, check=True).stderr
+    return int(out.strip().splitlines()[-1])
+if os.path.exists("/usr/bin/time"):
+    for name, argv in (("true", [sys.argv[2]]), ("curl --version", [sys.argv[3], "--version"]),
+                       ("budgora version", [sys.argv[4], "version"])):
+        print(f"peak memory, {name + ':':17} {peak(argv) / 1024:6.1f} MB")
+PY
