@@ -56,9 +56,8 @@ TEST(Version, PlainAndJSON) {
                   k.status +
                   "\",\n"
                   "  \"os\": \"linux\",\n"
-                  "  \"user_agent\": \"budgora-cli/dev (linux/amd64)\",\n"
-                  "  \"version\": \"dev\"\n"
-                  "}\n");
+                  "  \"user_agent\": \"budgora-cli/" +
+                  v + " (linux/amd64)\",\n" + "  \"version\": \"" + v + "\"\n}\n");
   }
   auto extra = e2e::run({"version", "now"});
   EXPECT_EQ(extra.code, 2);
