@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "auth/oauth.h"
-#include "auth/quote.h"
+#include "core/quote.h"
 
 namespace budgora::auth {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "auth/oauth.h"
-#include "auth/quote.h"
+#include "core/quote.h"
 #include "jsonx/jsonx.h"
 #include "output/output.h"
 

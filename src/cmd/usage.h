@@ -3,6 +3,8 @@
 // caller to fix the command line.
 #pragma once
 
+#include "core/quote.h"
+
 #include <fmt/format.h>
 
 #include <string>
@@ -15,9 +17,7 @@ namespace budgora::cmd {
 
 class Command;
 
-// `s` in double quotes with backslash escapes (\", \\, \n, \t, \x1b, \u00a0,
-// ...), so that blanks and control characters are visible in a message.
-std::string quote(std::string_view s);
+using budgora::quote;
 
 // An error carrying the usage record: code 2, the message followed by
 // " (see `<command path> --help`)", hint "fix the command line".
