@@ -11,11 +11,8 @@ std::unique_ptr<Command> newVersionCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   return {
-      {"ai", newAPICmd},
-      {"account", newLoginCmd},
-      {"account", newLogoutCmd},
-      {"account", newWhoamiCmd},
-      {"cli", newVersionCmd},
+      {"ai", newAPICmd},         {"account", newLoginCmd}, {"account", newLogoutCmd},
+      {"account", newWhoamiCmd}, {"cli", newVersionCmd},
   };
 }
 
