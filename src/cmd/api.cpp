@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <istream>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -148,7 +149,12 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
     if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
     auto page = fetch(ctx, "GET", p);
     if (!page) return fail(page.error());
-    for (const jsonx::Value& it : jsonx::List(*page, "items")) items.push_back(it);
+    // Moved, not copied: with --all the pages add up to the whole ledger.
+    jsonx::Object* obj = page->asObject();
+    jsonx::Value* got = obj ? obj->find("items") : nullptr;
+    if (jsonx::Array* some = got ? got->asArray() : nullptr)
+      items.insert(items.end(), std::make_move_iterator(some->begin()),
+                   std::make_move_iterator(some->end()));
     if (most > 0 && items.size() >= size_t(most)) {
       items.resize(size_t(most));
       return items;
@@ -159,27 +165,27 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
   }
 }
 
+Result<jsonx::Value> app::page(const Context& ctx, std::string_view path, int pageSize, bool all,
+                               std::string_view cursor) const {
+  if (all) {
+    auto items = pageAll(ctx, path, kAllPageSize, 0);
+    if (!items) return fail(items.error());
+    jsonx::Object o;
+    o.set("items", std::move(*items));
+    o.set("nextCursor", nullptr);
+    return jsonx::Value(std::move(o));
+  }
+  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
+  std::string p = std::string(path) + sep + "limit=" + std::to_string(pageSize);
+  // The person's --cursor, sent as they gave it.
+  if (!cursor.empty()) p += "&cursor=" + std::string(cursor);
+  return fetch(ctx, "GET", p);
+}
+
 Result<jsonx::Value> app::paged(const Context& ctx, std::string_view label, std::string_view path,
                                 int pageSize, bool all, std::string_view cursor) const {
   ui::Spinner s = spin(label);
-  Result<jsonx::Value> r;
-  if (all) {
-    auto items = pageAll(ctx, path, kAllPageSize, 0);
-    if (items) {
-      jsonx::Object o;
-      o.set("items", std::move(*items));
-      o.set("nextCursor", nullptr);
-      r = jsonx::Value(std::move(o));
-    } else {
-      r = fail(items.error());
-    }
-  } else {
-    const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
-    std::string p = std::string(path) + sep + "limit=" + std::to_string(pageSize);
-    // The person's --cursor, sent as they gave it.
-    if (!cursor.empty()) p += "&cursor=" + std::string(cursor);
-    r = fetch(ctx, "GET", p);
-  }
+  auto r = page(ctx, path, pageSize, all, cursor);
   s.Stop();
   return r;
 }

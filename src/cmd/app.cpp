@@ -16,14 +16,6 @@ namespace budgora::cmd {
 
 namespace {
 
-std::string trimSpace(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -73,7 +65,7 @@ Result<std::string> resolveAPIURL(std::string_view flagValue) {
   if (chosen.empty()) chosen = envOr("BUDGORA_API_URL");
   if (chosen.empty()) chosen = std::string(kDefaultAPIURL);
 
-  std::string text = trimSpace(chosen);
+  std::string text(trimSpace(chosen));
   while (text.ends_with('/')) text.pop_back();
   auto invalid = [&] { return fail(urlError("invalid API URL " + quote(chosen))); };
   // A fragment starts at the first "#" of a URL; the parser does not report it.

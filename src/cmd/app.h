@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -29,6 +30,7 @@
 
 #include "auth/session.h"
 #include "cmd/command.h"
+#include "cmd/refs.h"
 #include "core/context.h"
 #include "core/err.h"
 #include "httpclient/httpclient.h"
@@ -78,6 +80,7 @@ struct outcome {
 using Job = std::function<Result<jsonx::Value>(const Context&, int)>;
 using LineFn = std::function<std::string(const std::string& id, const jsonx::Value& v)>;
 
+
 struct app {
   std::string apiURL;  // no trailing "/"
   httpclient::Client http;
@@ -94,6 +97,9 @@ struct app {
   // The global switches, as parsed for this run.
   bool json = false;
   bool quiet = false;
+  // The lists names are resolved against, shared by copies of this app so
+  // that one run fetches each list once.
+  std::shared_ptr<runCache> cache = newRunCache();
 
   // ---- Messages on the error stream ----
 
@@ -137,6 +143,9 @@ struct app {
                                int most) const;
   // One page (the cursor as the person gave it), or with `all` every page as
   // {"items": [...], "nextCursor": null}.
+  Result<jsonx::Value> page(const Context& ctx, std::string_view path, int pageSize, bool all,
+                            std::string_view cursor) const;
+  // `page` with a spinner showing `label`.
   Result<jsonx::Value> paged(const Context& ctx, std::string_view label, std::string_view path,
                              int pageSize, bool all, std::string_view cursor) const;
   // Asks "[y/N]" at a terminal; elsewhere --yes is needed.
@@ -159,6 +168,38 @@ struct app {
   // The formatters that print on the output Term.
   void moreLine(const jsonx::Value& page, std::string_view text) const;
   void printTwoCol(const std::vector<std::pair<std::string, std::string>>& rows) const;
+
+  // ---- Names and ids (cmd/refs.cpp) ----
+  //
+  // The lists behind these are fetched once per run; a failed fetch is kept
+  // and every later caller gets the same error. Each resolver trims the word,
+  // and fails with a usage error that names what the person has.
+
+  const Result<jsonx::Array>& categories(const Context& ctx) const;
+  Result<std::string> categoryID(const Context& ctx, const Command& c, std::string_view word) const;
+  // Category id -> the category object; empty when the list cannot be had.
+  std::map<std::string, jsonx::Value> categoryByID(const Context& ctx) const;
+  // The user's main currency code, or "" when it cannot be had.
+  std::string mainCurrency(const Context& ctx) const;
+  const Result<jsonx::Array>& accounts(const Context& ctx) const;
+  Result<std::string> accountID(const Context& ctx, const Command& c, std::string_view word) const;
+  // nullopt for a blank word or "none" (the caller clears or omits the link).
+  Result<std::optional<std::string>> accountRef(const Context& ctx, const Command& c,
+                                                std::string_view word) const;
+  // The name of the account with exactly this id, or "".
+  std::string accountName(const Context& ctx, std::string_view id) const;
+  const Result<jsonx::Array>& people(const Context& ctx) const;
+  Result<std::string> personID(const Context& ctx, const Command& c, std::string_view word) const;
+  Result<std::string> subscriptionID(const Context& ctx, const Command& c,
+                                     std::string_view word) const;
+  const Result<jsonx::Array>& allAssets(const Context& ctx) const;
+  Result<std::string> assetID(const Context& ctx, const Command& c, std::string_view word) const;
+
+  // ---- Shared printers ----
+
+  // The expense table: date, description, category, amount, id (cmd/expenses.cpp).
+  void expenseTable(const jsonx::Array& items, std::string_view currency,
+                    const std::map<std::string, jsonx::Value>& cats) const;
 };
 
 // A command body.

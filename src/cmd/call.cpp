@@ -37,7 +37,8 @@ constexpr const char* kAPIExample =
     "  budgora api GET chat/sessions\n"
     "  echo '{\"name\":\"Ana\"}' | budgora api PATCH me -";
 
-std::string trimSpace(std::string_view s) {
+// JSON's own white space, nothing wider.
+std::string trimJSONSpace(std::string_view s) {
   constexpr std::string_view ws = " \t\r\n\v\f";
   size_t b = s.find_first_not_of(ws);
   if (b == std::string_view::npos) return {};
@@ -78,7 +79,7 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
         return fail(usagef(c, "cannot read the body from stdin: {}", got.error().message()));
       text = std::move(*got);
     }
-    text = trimSpace(text);
+    text = trimJSONSpace(text);
     if (text.empty() || !jsonx::DecodeExact(text)) return fail(usagef(c, "the body must be JSON"));
     body = Raw{std::move(text)};
   }
@@ -88,7 +89,7 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
   s.Stop();
   if (!answer) return fail(answer.error());
   std::string bytes = std::move(answer->body);
-  if (trimSpace(bytes).empty()) bytes = "{\"ok\":true}";
+  if (trimJSONSpace(bytes).empty()) bytes = "{\"ok\":true}";
 
   if (!f.out.empty()) {
     auto n = writeOut(f.out, bytes);

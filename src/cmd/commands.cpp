@@ -8,11 +8,12 @@
 namespace budgora::cmd {
 
 std::unique_ptr<Command> newVersionCmd();
+std::unique_ptr<Command> newExpensesCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   return {
-      {"ai", newAPICmd},         {"account", newLoginCmd}, {"account", newLogoutCmd},
-      {"account", newWhoamiCmd}, {"cli", newVersionCmd},
+      {"money", newExpensesCmd}, {"ai", newAPICmd},         {"account", newLoginCmd},
+      {"account", newLogoutCmd}, {"account", newWhoamiCmd}, {"cli", newVersionCmd},
   };
 }
 

@@ -423,6 +423,8 @@ void heading(std::ostream& w, const ui::Term& t, std::string_view text) {
 
 std::string clean(std::string_view s) { return ui::Clean(s); }
 
+std::string_view trimSpace(std::string_view s) { return trim(s); }
+
 std::string one(std::string_view s, int n) {
   std::string cleaned = ui::Clean(s);
   std::string folded;

@@ -82,6 +82,8 @@ std::string bar(const ui::Term& t, int width, std::string_view colorName, double
 void heading(std::ostream& w, const ui::Term& t, std::string_view text);
 // ui::Clean.
 std::string clean(std::string_view s);
+// Without Unicode white space at either end.
+std::string_view trimSpace(std::string_view s);
 // Cleaned, white space folded to single spaces, truncated to n code points.
 std::string one(std::string_view s, int n);
 // Words filled into lines of at most `width` bytes, each line starting with
