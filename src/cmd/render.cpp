@@ -21,35 +21,11 @@ namespace {
 
 constexpr std::string_view kDash = "—";
 
-// White space as Unicode defines it, so that text pasted from other programs
-// (no-break spaces and the like) folds and trims like ordinary spaces.
-bool isSpace(char32_t cp) {
-  switch (cp) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
 std::string_view trim(std::string_view s) {
   size_t begin = s.size(), end = 0;
   for (size_t i = 0; i < s.size();) {
     ui::utf8::Unit u = ui::utf8::decode(s, i);
-    if (!isSpace(u.cp)) {
+    if (!ui::utf8::isSpace(u.cp)) {
       begin = std::min(begin, i);
       end = i + u.len;
     }
@@ -63,7 +39,7 @@ std::vector<std::string_view> fields(std::string_view s) {
   size_t start = std::string_view::npos;
   for (size_t i = 0; i < s.size();) {
     ui::utf8::Unit u = ui::utf8::decode(s, i);
-    if (isSpace(u.cp)) {
+    if (ui::utf8::isSpace(u.cp)) {
       if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {

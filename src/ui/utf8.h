@@ -17,6 +17,30 @@ struct Unit {
   std::size_t len;  // bytes consumed, at least 1
 };
 
+// White space as Unicode defines it, so that text pasted from other programs
+// (no-break spaces and the like) splits, folds and trims like ordinary spaces.
+inline bool isSpace(char32_t cp) {
+  switch (cp) {
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
 // Decodes the unit starting at s[i] (i < s.size()).
 inline Unit decode(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
