@@ -4,6 +4,7 @@
 
 #include "output/output.h"
 #include "sandbox/crypto.h"
+#include "sandbox/seed.h"
 
 namespace budgora::sandbox {
 
@@ -11,20 +12,31 @@ Result<> seedState(State& st, const jsonx::Value& doc) {
   const jsonx::Object* root = doc.asObject();
   if (!root) return fail("the seed must be a JSON object");
   for (const auto& [key, value] : *root)
-    if (key != "user") return fail("unknown seed member \"" + key + "\"");
+    if (key != "user" && !isLedgerList(key)) return fail("unknown seed member \"" + key + "\"");
   const jsonx::Value& user = jsonx::Get(doc, "user");
   if (!user.isNull() && !user.isObject()) return fail("\"user\" must be an object");
   std::lock_guard lock(st.mu);
+  jsonx::Object merged = st.user;
   if (const jsonx::Object* u = user.asObject()) {
     // A null member removes it, so tests can describe an account without one.
     for (const auto& [key, value] : *u) {
       if (value.isNull())
-        st.user.erase(key);
+        merged.erase(key);
       else
-        st.user.set(key, value);
+        merged.set(key, value);
     }
   }
+  // Seeded expenses are in the main currency the seed leaves in place.
+  auto lists = readLedgerSeed(*root, st.ledger, mainCurrencyOf(merged), st.nowMs());
+  if (!lists) return fail(lists.error());
+  st.user = std::move(merged);
+  applyLedgerSeed(st.ledger, std::move(*lists));
   return {};
+}
+
+jsonx::Value ledgerState(const State& st) {
+  std::lock_guard lock(st.mu);
+  return ledgerJSON(st.ledger);
 }
 
 int addFault(State& st, Fault f) {

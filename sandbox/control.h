@@ -8,7 +8,13 @@
 
 namespace budgora::sandbox {
 
+// Merges "user" into the account and replaces each ledger list the document
+// names; nothing changes when any part is invalid. Records no change batch.
 Result<> seedState(State& st, const jsonx::Value& doc);
+// Appends `count` generated expenses, the same ones for the same seed.
+Result<int64_t> generateExpenses(State& st, int64_t count, uint64_t seed);
+// The ledger as stored, batches included.
+jsonx::Value ledgerState(const State& st);
 int addFault(State& st, Fault f);
 Result<IssuedTokens> issueTokens(State& st, const std::string& clientId);
 std::vector<LoggedRequest> loggedRequests(const State& st, std::string_view method,

@@ -23,6 +23,22 @@ void seed(Call& c) {
   ok(c);
 }
 
+void generate(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(c, doc.error());
+  auto count = intMember(*doc, "expenses", 0);
+  auto seed = intMember(*doc, "seed", 1);
+  if (!count) return badRequest(c, count.error());
+  if (!seed) return badRequest(c, seed.error());
+  auto made = generateExpenses(c.st, *count, static_cast<uint64_t>(*seed));
+  if (!made) return badRequest(c, made.error());
+  jsonx::Object d;
+  d.set("count", *made);
+  sendJSON(c.res, 200, std::move(d));
+}
+
+void ledger(Call& c) { sendJSON(c.res, 200, ledgerState(c.st)); }
+
 void fault(Call& c) {
   auto doc = jsonObjectBody(c.req);
   if (!doc) return badRequest(c, doc.error());
@@ -140,6 +156,8 @@ void tokens(Call& c) {
 
 void addControlRoutes(Router& r) {
   r.add("POST", "/__sandbox/seed", seed);
+  r.add("POST", "/__sandbox/generate", generate);
+  r.add("GET", "/__sandbox/ledger", ledger);
   r.add("POST", "/__sandbox/fault", fault);
   r.add("DELETE", "/__sandbox/fault", clearFaults);
   r.add("DELETE", "/__sandbox/fault/{id}", removeFault);

@@ -55,6 +55,8 @@ void addAuthorizeRoutes(Router& r);  // the authorization endpoint and consent
 void addTokenRoutes(Router& r);      // token and revocation endpoints
 void addMeRoutes(Router& r);
 void addToolRoutes(Router& r);  // the assistant's tool catalogue
+void addListRoutes(Router& r);  // categories, accounts, people, subscriptions, assets
+void addExpenseRoutes(Router& r);
 void addControlRoutes(Router& r);
 
 // Answers.

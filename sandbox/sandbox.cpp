@@ -22,6 +22,12 @@ void Sandbox::stop() { server_->stop(); }
 
 Result<> Sandbox::seed(const jsonx::Value& doc) { return seedState(server_->state(), doc); }
 
+Result<int64_t> Sandbox::generate(int64_t count, uint64_t seed) {
+  return generateExpenses(server_->state(), count, seed);
+}
+
+jsonx::Value Sandbox::ledger() const { return ledgerState(server_->state()); }
+
 jsonx::Value Sandbox::user() const {
   State& st = server_->state();
   std::lock_guard lock(st.mu);

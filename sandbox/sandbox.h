@@ -93,9 +93,16 @@ class Sandbox {
   void stop();
 
   // Control surface (the same as "/__sandbox/"; see sandbox/README.md).
-  // Merges the members of `doc` into the state; today: {"user": {...}}.
+  // Merges "user" into the account and replaces the ledger lists `doc` names
+  // ("categories", "accounts", "people", "subscriptions", "assets", "expenses").
   Result<> seed(const jsonx::Value& doc);
   jsonx::Value user() const;
+  // Appends `count` generated expenses (the same ones for the same seed);
+  // answers how many were made.
+  Result<int64_t> generate(int64_t count, uint64_t seed);
+  // {"categories", "accounts", "people", "subscriptions", "assets",
+  // "expenses", "batches"} as stored.
+  jsonx::Value ledger() const;
   int addFault(Fault f);
   bool removeFault(int id);
   void clearFaults();

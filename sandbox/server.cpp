@@ -50,6 +50,8 @@ Result<> Server::listen() {
   addTokenRoutes(api_);
   addMeRoutes(api_);
   addToolRoutes(api_);
+  addListRoutes(api_);
+  addExpenseRoutes(api_);
   addControlRoutes(control_);
 
   const bool tls = !opts_.certFile.empty();

@@ -24,6 +24,17 @@ jsonx::Object defaultUser() {
 
 State::State() : user(defaultUser()) {}
 
+int64_t State::nowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count();
+}
+
+std::string State::mainCurrency() const { return mainCurrencyOf(user); }
+
+std::string mainCurrencyOf(const jsonx::Object& user) {
+  std::string code = textOf(user, "mainCurrency");
+  return code.empty() ? "EUR" : code;
+}
+
 Client& State::addClient(std::string name, std::vector<std::string> redirectURIs,
                          std::vector<std::string> grantTypes,
                          std::vector<std::string> responseTypes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jsonx/jsonx.h"
+#include "sandbox/ledger.h"
 #include "sandbox/sandbox.h"
 
 namespace budgora::sandbox {
@@ -82,8 +83,9 @@ struct State {
   std::chrono::seconds tokenLifetime{3600};
   std::chrono::seconds clockOffset{0};
 
-  // The one account.
+  // The one account and its data.
   jsonx::Object user;
+  Ledger ledger;
 
   // OAuth. Tokens and codes are keyed by their digest (sha256url), never kept in clear.
   std::map<std::string, Client> clients;
@@ -103,6 +105,10 @@ struct State {
 
   // The token clock: wall time moved by `clockOffset`. Callers hold `mu`.
   Time now() const { return Clock::now() + clockOffset; }
+  // The same in milliseconds since the epoch, as the ledger keeps times.
+  int64_t nowMs() const;
+  // Under `mu`: the account's main currency ("EUR" when it names none).
+  std::string mainCurrency() const;
 
   // Under `mu`: registers a public client.
   Client& addClient(std::string name, std::vector<std::string> redirectURIs,
@@ -131,5 +137,7 @@ struct State {
 std::string rfc3339(Time t);
 // The default account of a fresh sandbox.
 jsonx::Object defaultUser();
+// The account's "mainCurrency", or "EUR" when it names none.
+std::string mainCurrencyOf(const jsonx::Object& user);
 
 }  // namespace budgora::sandbox

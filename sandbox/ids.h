@@ -1,0 +1,21 @@
+// Identifiers of ledger items and the coding of opaque cursors.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace budgora::sandbox {
+
+// A random version-4 UUID, lower case, 8-4-4-4-12.
+std::string newUUID();
+// The same form from 128 given bits (version and variant bits forced), for
+// generated data that must come out the same for the same seed.
+std::string uuidFromBits(uint64_t hi, uint64_t lo);
+
+// base64url without padding, and back; nullopt for text that is not that.
+std::string base64urlEncode(std::string_view bytes);
+std::optional<std::string> base64urlDecode(std::string_view text);
+
+}  // namespace budgora::sandbox

@@ -1,0 +1,213 @@
+#include "sandbox/ledger.h"
+
+#include <fmt/format.h>
+#include <algorithm>
+
+#include "sandbox/calendar.h"
+#include "sandbox/ids.h"
+#include "sandbox/money.h"
+
+namespace budgora::sandbox {
+namespace {
+
+jsonx::Object category(int n, const char* name, const char* color, const char* group,
+                       bool archived) {
+  jsonx::Object c;
+  c.set("id", fmt::format("c0000000-0000-4000-8000-{:012}", n));
+  c.set("name", name);
+  c.set("colorKey", color);
+  c.set("group", group);
+  c.set("archived", archived);
+  return c;
+}
+
+jsonx::Object account(int n, const char* name, const char* kind, const char* last4) {
+  jsonx::Object a;
+  a.set("id", fmt::format("a0000000-0000-4000-8000-{:012}", n));
+  a.set("name", name);
+  a.set("kind", kind);
+  a.set("last4", last4);
+  a.set("archived", false);
+  return a;
+}
+
+const jsonx::Object* byId(const std::vector<jsonx::Object>& items, std::string_view id) {
+  for (const auto& item : items)
+    if (const jsonx::Value* v = item.find("id"); v && v->asString() && *v->asString() == id)
+      return &item;
+  return nullptr;
+}
+
+jsonx::Value optionalText(const std::optional<std::string>& s) {
+  return s ? jsonx::Value(*s) : jsonx::Value();
+}
+
+}  // namespace
+
+std::vector<jsonx::Object> defaultCategories() {
+  return {
+      category(1, "Groceries", "groc", "living", false),
+      category(2, "Eating out", "eat", "living", false),
+      category(3, "Transport", "trans", "living", false),
+      category(4, "Housing", "house", "living", false),
+      category(5, "Bills", "bill", "living", false),
+      category(6, "Health", "health", "living", false),
+      category(7, "Shopping", "shop", "living", false),
+      category(8, "Travel", "travel", "living", false),
+      category(9, "Leisure", "leis", "living", false),
+      category(10, "Work", "c11", "business", false),
+      category(11, "Other", "c16", "living", false),
+      category(12, "Gifts", "c12", "living", true),
+  };
+}
+
+std::vector<jsonx::Object> defaultAccounts() {
+  return {account(1, "Checking", "checking", ""), account(2, "Visa", "credit_card", "1412")};
+}
+
+Ledger::Ledger() : categories(defaultCategories()), accounts(defaultAccounts()) {}
+
+bool newerFirst(const Expense& a, const Expense& b) {
+  if (int c = a.occurredOn.compare(b.occurredOn); c != 0) return c > 0;
+  if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+  return a.id > b.id;
+}
+
+std::optional<size_t> Ledger::findExpense(std::string_view id) const {
+  for (size_t i = 0; i < expenses_.size(); ++i)
+    if (expenses_[i].id == id) return i;
+  return std::nullopt;
+}
+
+const Expense& Ledger::insert(Expense e) {
+  auto at = std::upper_bound(expenses_.begin(), expenses_.end(), e, newerFirst);
+  return *expenses_.insert(at, std::move(e));
+}
+
+Expense Ledger::erase(size_t index) {
+  Expense out = std::move(expenses_[index]);
+  expenses_.erase(expenses_.begin() + static_cast<ptrdiff_t>(index));
+  return out;
+}
+
+void Ledger::replaceExpenses(std::vector<Expense> all) {
+  expenses_ = std::move(all);
+  std::sort(expenses_.begin(), expenses_.end(), newerFirst);
+}
+
+void Ledger::append(std::vector<Expense> more) {
+  const auto mid = static_cast<ptrdiff_t>(expenses_.size());
+  expenses_.insert(expenses_.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  std::sort(expenses_.begin() + mid, expenses_.end(), newerFirst);
+  std::inplace_merge(expenses_.begin(), expenses_.begin() + mid, expenses_.end(), newerFirst);
+}
+
+const jsonx::Object* Ledger::category(std::string_view id) const { return byId(categories, id); }
+const jsonx::Object* Ledger::account(std::string_view id) const { return byId(accounts, id); }
+
+std::string Ledger::otherCategoryId() const {
+  for (const auto& c : categories)
+    if (textOf(c, "name") == "Other") return textOf(c, "id");
+  return "";
+}
+
+std::string textOf(const jsonx::Object& item, std::string_view key) {
+  const jsonx::Value* v = item.find(key);
+  const std::string* s = v ? v->asString() : nullptr;
+  return s ? *s : std::string();
+}
+
+bool flagOf(const jsonx::Object& item, std::string_view key) {
+  const jsonx::Value* v = item.find(key);
+  const bool* b = v ? v->asBool() : nullptr;
+  return b && *b;
+}
+
+int64_t Ledger::stamp(int64_t nowMs) {
+  lastStamp_ = std::max(nowMs, lastStamp_ + 1);
+  return lastStamp_;
+}
+
+std::string Ledger::record(int64_t nowMs, std::string summary, std::vector<Change> changes) {
+  Batch b;
+  b.id = newUUID();
+  b.createdAt = nowMs;
+  b.summary = std::move(summary);
+  b.changes = std::move(changes);
+  batches.push_back(std::move(b));
+  return batches.back().id;
+}
+
+jsonx::Object expenseJSON(const Expense& e) {
+  jsonx::Object o;
+  o.reserve(22);
+  o.append("id", e.id);
+  o.append("occurredOn", e.occurredOn);
+  o.append("description", e.description);
+  o.append("amount", money::formatAmount(e.amount));
+  o.append("kind", e.kind);
+  if (!e.categoryId.empty()) o.append("categoryId", e.categoryId);
+  o.append("owner", e.owner);
+  o.append("otherLabel", optionalText(e.otherLabel));
+  if (e.fxRate > 0) {
+    o.append("originalCurrency", e.originalCurrency);
+    o.append("originalAmount", money::formatAmount(e.originalAmount));
+    o.append("fxRate", money::formatRate(e.fxRate));
+  }
+  o.append("accountId", optionalText(e.accountId));
+  o.append("note", optionalText(e.note));
+  if (!e.cardLast4.empty()) o.append("cardLast4", e.cardLast4);
+  if (e.installmentNo > 0) {
+    o.append("installmentNo", e.installmentNo);
+    o.append("installmentTotal", e.installmentTotal);
+  }
+  if (!e.importId.empty()) o.append("importId", e.importId);
+  o.append("source", e.source);
+  o.append("createdAt", calendar::formatInstant(e.createdAt));
+  o.append("updatedAt", calendar::formatInstant(e.updatedAt));
+  return o;
+}
+
+jsonx::Value batchJSON(const Batch& b) {
+  jsonx::Array changes;
+  for (const auto& c : b.changes) {
+    jsonx::Object o;
+    o.append("entity", c.entity);
+    o.append("id", c.id);
+    o.append("before", c.before);
+    o.append("after", c.after);
+    changes.emplace_back(std::move(o));
+  }
+  jsonx::Object o;
+  o.append("id", b.id);
+  o.append("createdAt", calendar::formatInstant(b.createdAt));
+  o.append("actor", b.actor);
+  o.append("summary", b.summary);
+  o.append("changes", std::move(changes));
+  return o;
+}
+
+jsonx::Value ledgerJSON(const Ledger& l) {
+  auto list = [](const std::vector<jsonx::Object>& items) {
+    jsonx::Array a;
+    a.reserve(items.size());
+    for (const auto& item : items) a.emplace_back(item);
+    return a;
+  };
+  jsonx::Array expenses, batches;
+  expenses.reserve(l.expenses().size());
+  for (const auto& e : l.expenses()) expenses.emplace_back(expenseJSON(e));
+  for (const auto& b : l.batches) batches.push_back(batchJSON(b));
+  jsonx::Object o;
+  o.append("categories", list(l.categories));
+  o.append("accounts", list(l.accounts));
+  o.append("people", list(l.people));
+  o.append("subscriptions", list(l.subscriptions));
+  o.append("assets", list(l.assets));
+  o.append("expenses", std::move(expenses));
+  o.append("batches", std::move(batches));
+  return o;
+}
+
+}  // namespace budgora::sandbox

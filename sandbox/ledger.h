@@ -1,0 +1,118 @@
+// The ledger: the user's categories, accounts, people, subscriptions, assets
+// and expenses, and the change batches that writes record. It lives inside
+// State and is guarded by State::mu like everything else there.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/err.h"
+#include "jsonx/jsonx.h"
+
+namespace budgora::sandbox {
+
+struct Expense {
+  std::string id;
+  std::string occurredOn;  // YYYY-MM-DD
+  std::string description;
+  int64_t amount = 0;  // main currency, hundredths
+  std::string kind = "expense";
+  std::string categoryId;
+  std::string owner = "mine";
+  std::optional<std::string> otherLabel;
+  std::optional<std::string> accountId;
+  std::optional<std::string> note;
+  // The amount as typed, when it was typed in another currency (fxRate > 0).
+  std::string originalCurrency;
+  int64_t originalAmount = 0;
+  int64_t fxRate = 0;  // millionths
+  std::string cardLast4;
+  int64_t installmentNo = 0;  // 0: not an instalment
+  int64_t installmentTotal = 0;
+  std::string importId;
+  std::string source = "cli";
+  int64_t createdAt = 0;  // ms since the epoch, UTC
+  int64_t updatedAt = 0;
+};
+
+// Newest first: occurredOn desc, then createdAt desc, then id desc. A strict
+// total order as long as ids are unique.
+bool newerFirst(const Expense& a, const Expense& b);
+
+struct Change {
+  std::string entity;  // "expense"
+  std::string id;
+  jsonx::Value before;  // null when the item was created
+  jsonx::Value after;   // null when the item was deleted
+};
+
+struct Batch {
+  std::string id;
+  int64_t createdAt = 0;
+  std::string actor = "user";  // "user" or "ai"
+  std::string summary;
+  std::vector<Change> changes;
+};
+
+class Ledger {
+ public:
+  // The ledger of a fresh sandbox: default categories and accounts, nothing else.
+  Ledger();
+
+  // Items other than expenses are kept in the form the API answers with.
+  std::vector<jsonx::Object> categories;
+  std::vector<jsonx::Object> accounts;
+  std::vector<jsonx::Object> people;
+  std::vector<jsonx::Object> subscriptions;
+  std::vector<jsonx::Object> assets;
+  std::vector<Batch> batches;
+
+  // Kept sorted by newerFirst at all times, so that a listing is one scan.
+  const std::vector<Expense>& expenses() const { return expenses_; }
+  // Index of the expense with exactly this id, or nullopt.
+  std::optional<size_t> findExpense(std::string_view id) const;
+  // Inserts in order; the id must be new.
+  const Expense& insert(Expense e);
+  Expense erase(size_t index);
+  // Replaces all expenses (sorted here, once).
+  void replaceExpenses(std::vector<Expense> all);
+  // Appends many at once: one sort, not one insertion each.
+  void append(std::vector<Expense> more);
+
+  const jsonx::Object* category(std::string_view id) const;
+  const jsonx::Object* account(std::string_view id) const;
+  // The id of the category named "Other", or "" when there is none.
+  std::string otherCategoryId() const;
+
+  // A creation or change time for a write: `nowMs`, or one millisecond after
+  // the previous stamp when the clock has not moved on, so that "newest first"
+  // holds between two writes of the same millisecond.
+  int64_t stamp(int64_t nowMs);
+  // Records one batch of changes; returns its id.
+  std::string record(int64_t nowMs, std::string summary, std::vector<Change> changes);
+
+ private:
+  std::vector<Expense> expenses_;
+  int64_t lastStamp_ = 0;
+};
+
+// A text member of an item, or "" when it is missing or not a text.
+std::string textOf(const jsonx::Object& item, std::string_view key);
+// True only for a member that is the boolean true.
+bool flagOf(const jsonx::Object& item, std::string_view key);
+
+// The API forms.
+jsonx::Object expenseJSON(const Expense& e);
+jsonx::Value batchJSON(const Batch& b);
+// Everything as stored: {"categories", "accounts", "people", "subscriptions",
+// "assets", "expenses", "batches"}.
+jsonx::Value ledgerJSON(const Ledger& l);
+
+// The default lists of a fresh sandbox.
+std::vector<jsonx::Object> defaultCategories();
+std::vector<jsonx::Object> defaultAccounts();
+
+}  // namespace budgora::sandbox

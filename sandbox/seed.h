@@ -1,0 +1,32 @@
+// Seeding the ledger: lists that replace the stored ones whole, checked and
+// completed with defaults before anything changes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/err.h"
+#include "jsonx/jsonx.h"
+#include "sandbox/ledger.h"
+
+namespace budgora::sandbox {
+
+// The seed members that are ledger lists: "categories", "accounts", "people",
+// "subscriptions", "assets", "expenses".
+bool isLedgerList(std::string_view key);
+
+struct LedgerSeed {
+  std::optional<std::vector<jsonx::Object>> categories, accounts, people, subscriptions, assets;
+  std::optional<std::vector<Expense>> expenses;
+};
+
+// Reads the ledger lists of a seed document. Items keep their ids (a missing
+// one gets a fresh UUID) and get defaults for missing members; expenses
+// without a category go to "Other" of the categories in effect after the seed.
+Result<LedgerSeed> readLedgerSeed(const jsonx::Object& doc, const Ledger& current,
+                                  const std::string& mainCurrency, int64_t nowMs);
+void applyLedgerSeed(Ledger& l, LedgerSeed s);
+
+}  // namespace budgora::sandbox
