@@ -138,31 +138,58 @@ Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::
   return v;
 }
 
-Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int pageSize,
-                                  int most) const {
+Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
+                       const std::function<bool(jsonx::Array&)>& take) const {
   const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
   const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
-  jsonx::Array items;
   std::string cursor;
   for (;;) {
     std::string p = first;
     if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
     auto page = fetch(ctx, "GET", p);
     if (!page) return fail(page.error());
-    // Moved, not copied: with --all the pages add up to the whole ledger.
     jsonx::Object* obj = page->asObject();
     jsonx::Value* got = obj ? obj->find("items") : nullptr;
-    if (jsonx::Array* some = got ? got->asArray() : nullptr)
-      items.insert(items.end(), std::make_move_iterator(some->begin()),
-                   std::make_move_iterator(some->end()));
-    if (most > 0 && items.size() >= size_t(most)) {
-      items.resize(size_t(most));
-      return items;
-    }
+    jsonx::Array none;
+    jsonx::Array* items = got ? got->asArray() : nullptr;
+    if (!take(items ? *items : none)) return {};
     cursor = jsonx::Str(*page, "nextCursor");
     if (cursor.empty()) cursor = jsonx::Str(*page, "next_cursor");
-    if (cursor.empty()) return items;
+    if (cursor.empty()) return {};
   }
+}
+
+Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int pageSize,
+                                  int most) const {
+  jsonx::Array all;
+  auto r = eachPage(ctx, path, pageSize, [&](jsonx::Array& items) {
+    // Moved, not copied: with --all the pages add up to the whole ledger.
+    all.insert(all.end(), std::make_move_iterator(items.begin()),
+               std::make_move_iterator(items.end()));
+    if (most > 0 && all.size() >= size_t(most)) {
+      all.resize(size_t(most));
+      return false;
+    }
+    return true;
+  });
+  if (!r) return fail(r.error());
+  return all;
+}
+
+Result<std::string> app::allPagesJSON(const Context& ctx, std::string_view path) const {
+  std::string doc = "{\n  \"items\": [";
+  size_t count = 0;
+  auto r = eachPage(ctx, path, kAllPageSize, [&](jsonx::Array& items) {
+    for (jsonx::Value& it : items) {
+      doc += count++ ? ",\n    " : "\n    ";
+      output::appendJSON(doc, jsonx::Snake(std::move(it)), 2);
+    }
+    return true;
+  });
+  if (!r) return fail(r.error());
+  doc += count ? "\n  ],\n" : "],\n";
+  doc += "  \"next_cursor\": null\n}\n";
+  return doc;
 }
 
 Result<jsonx::Value> app::page(const Context& ctx, std::string_view path, int pageSize, bool all,
@@ -319,6 +346,13 @@ void app::done(std::string_view line, std::string_view detail) const {
 }
 
 Result<> app::emit(const jsonx::Value& v) const { return output::JSON(*stdOut, jsonx::Snake(v)); }
+
+Result<> app::emitText(std::string_view doc) const {
+  stdOut->write(doc.data(), std::streamsize(doc.size()));
+  stdOut->flush();
+  if (!*stdOut) return fail("writing output: write failed");
+  return {};
+}
 
 Result<> app::show(const jsonx::Value& v, const std::function<void()>& printer) const {
   if (json) return emit(v);

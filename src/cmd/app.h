@@ -80,7 +80,6 @@ struct outcome {
 using Job = std::function<Result<jsonx::Value>(const Context&, int)>;
 using LineFn = std::function<std::string(const std::string& id, const jsonx::Value& v)>;
 
-
 struct app {
   std::string apiURL;  // no trailing "/"
   httpclient::Client http;
@@ -138,6 +137,10 @@ struct app {
   // `fetch` with a spinner showing `label`.
   Result<jsonx::Value> load(const Context& ctx, std::string_view label, std::string_view method,
                             std::string_view path, const Body& body = {}) const;
+  // Hands each page's items to `take` (which may move them) until the last
+  // page, or until `take` returns false.
+  Result<> eachPage(const Context& ctx, std::string_view path, int pageSize,
+                    const std::function<bool(jsonx::Array&)>& take) const;
   // Every item of a paged list, `pageSize` at a time; at most `most` when > 0.
   Result<jsonx::Array> pageAll(const Context& ctx, std::string_view path, int pageSize,
                                int most) const;
@@ -145,6 +148,10 @@ struct app {
   // {"items": [...], "nextCursor": null}.
   Result<jsonx::Value> page(const Context& ctx, std::string_view path, int pageSize, bool all,
                             std::string_view cursor) const;
+  // What `emit` prints for `page` with `all`, made page by page: the values
+  // are dropped as soon as they are written, so a long list costs about its
+  // printed size in memory rather than several times it.
+  Result<std::string> allPagesJSON(const Context& ctx, std::string_view path) const;
   // `page` with a spinner showing `label`.
   Result<jsonx::Value> paged(const Context& ctx, std::string_view label, std::string_view path,
                              int pageSize, bool all, std::string_view cursor) const;
@@ -163,6 +170,8 @@ struct app {
   void done(std::string_view line, std::string_view detail = {}) const;
   // The service's answer re-keyed to snake_case, as one document on stdout.
   Result<> emit(const jsonx::Value& v) const;
+  // A document already written as JSON text, on stdout.
+  Result<> emitText(std::string_view doc) const;
   // `emit` with --json; otherwise the printer.
   Result<> show(const jsonx::Value& v, const std::function<void()>& printer) const;
   // The formatters that print on the output Term.

@@ -181,12 +181,18 @@ Result<> listExpenses(const Context& ctx, app& a, const Command& c, const expens
   // The names and the currency the table needs load beside the list, not after it.
   std::string currency;
   Result<jsonx::Value> doc;
+  Result<std::string> text;
   {
     std::jthread cats([&] { (void)a.categories(ctx); });
     std::jthread cur([&] { currency = a.mainCurrency(ctx); });
-    doc = a.page(ctx, path, f.limit, f.all, f.cursor);
+    if (a.json && f.all)
+      text = a.allPagesJSON(ctx, path);
+    else
+      doc = a.page(ctx, path, f.limit, f.all, f.cursor);
   }
   s.Stop();
+  if (!text) return fail(text.error());
+  if (a.json && f.all) return a.emitText(*text);
   if (!doc) return fail(doc.error());
 
   return a.show(*doc, [&] {

@@ -226,6 +226,8 @@ std::string toJSON(const jsonx::Value& v) {
   return out;
 }
 
+void appendJSON(std::string& out, const jsonx::Value& v, int level) { Writer(out).value(v, level); }
+
 Result<> JSON(std::ostream& w, const jsonx::Value& v) {
   try {
     std::string out;

@@ -160,6 +160,35 @@ TEST_F(Requests, PagedOnePageOrAll) {
   EXPECT_EQ(classify(broken.error()).Code, 5);
 }
 
+TEST_F(Requests, AllPagesAsTextIsTheDocumentEmitWouldPrint) {
+  const std::string first =
+      R"({"items":[{"occurredOn":"2026-11-03","nested":{"fxRate":"1.08"},"tags":[]},{}],)"
+      R"("nextCursor":"p2"})";
+  const std::string second = R"({"items":[{"createdAt":"x","a <b>":"é\u0001"}],"nextCursor":""})";
+  for (const std::string& body : {first, second, first, second})
+    answer("GET", "/api/v1/items", 200, body, {}, {}, 1);
+
+  auto text = a_->allPagesJSON(ctx_, "items?month=2026-11");
+  ASSERT_TRUE(text) << text.error().message();
+  auto doc = a_->page(ctx_, "items?month=2026-11", 50, true, "");
+  ASSERT_TRUE(doc) << doc.error().message();
+  EXPECT_EQ(*text, output::toJSON(jsonx::Snake(*doc)) + "\n");
+  auto seen = sb_->requests("GET", "/api/v1/items");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].rawQuery, "month=2026-11&limit=200&cursor=p2");
+
+  answer("GET", "/api/v1/none", 200, R"({"items":[],"nextCursor":""})");
+  auto empty = a_->allPagesJSON(ctx_, "none");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, "{\n  \"items\": [],\n  \"next_cursor\": null\n}\n");
+
+  answer("GET", "/api/v1/broken", 200, first, {}, {}, 1);
+  answer("GET", "/api/v1/broken", 429, "", {{"Retry-After", "3"}}, {}, 1);
+  auto broken = a_->allPagesJSON(ctx_, "broken");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(classify(broken.error()).Code, 4);
+}
+
 TEST_F(Requests, ParallelRequestsAtMostEightInFlight) {
   answer("GET", "/api/v1/slow/*", 200, R"({"ok":true})", {}, std::chrono::milliseconds(300));
   std::atomic<int> inflight{0}, most{0};
