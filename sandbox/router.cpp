@@ -62,7 +62,10 @@ Router::Found Router::find(std::string_view method, const std::string& path) con
 
 void sendJSON(httplib::Response& res, int status, const jsonx::Value& v) {
   res.status = status;
-  res.set_content(output::toJSON(v) + "\n", "application/json");
+  // With the charset named the HTTP library leaves the answer uncompressed:
+  // on loopback its brotli (at the slowest setting) would cost more than the
+  // page itself, and measurements of the client would measure it instead.
+  res.set_content(output::toJSON(v) + "\n", "application/json; charset=utf-8");
 }
 
 void sendAPIError(httplib::Response& res, int status, const std::string& code,

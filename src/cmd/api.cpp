@@ -176,19 +176,27 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
   return all;
 }
 
-Result<std::string> app::allPagesJSON(const Context& ctx, std::string_view path) const {
-  std::string doc = "{\n  \"items\": [";
+Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) const {
+  constexpr size_t kPiece = size_t{1} << 20;
+  jsonText doc;
+  std::string cur = "{\n  \"items\": [";
   size_t count = 0;
   auto r = eachPage(ctx, path, kAllPageSize, [&](jsonx::Array& items) {
     for (jsonx::Value& it : items) {
-      doc += count++ ? ",\n    " : "\n    ";
-      output::appendJSON(doc, jsonx::Snake(std::move(it)), 2);
+      cur += count++ ? ",\n    " : "\n    ";
+      output::appendJSON(cur, jsonx::Snake(std::move(it)), 2);
+      if (cur.size() >= kPiece) {
+        doc.push_back(std::move(cur));
+        cur.clear();
+        cur.reserve(kPiece + kPiece / 8);
+      }
     }
     return true;
   });
   if (!r) return fail(r.error());
-  doc += count ? "\n  ],\n" : "],\n";
-  doc += "  \"next_cursor\": null\n}\n";
+  cur += count ? "\n  ],\n" : "],\n";
+  cur += "  \"next_cursor\": null\n}\n";
+  doc.push_back(std::move(cur));
   return doc;
 }
 
@@ -347,8 +355,8 @@ void app::done(std::string_view line, std::string_view detail) const {
 
 Result<> app::emit(const jsonx::Value& v) const { return output::JSON(*stdOut, jsonx::Snake(v)); }
 
-Result<> app::emitText(std::string_view doc) const {
-  stdOut->write(doc.data(), std::streamsize(doc.size()));
+Result<> app::emitText(const jsonText& doc) const {
+  for (const std::string& piece : doc) stdOut->write(piece.data(), std::streamsize(piece.size()));
   stdOut->flush();
   if (!*stdOut) return fail("writing output: write failed");
   return {};

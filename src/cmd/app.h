@@ -70,6 +70,10 @@ struct Answer {
   int status = 0;
 };
 
+// A JSON document as text in pieces of about a megabyte: a long one grows
+// without ever being copied whole.
+using jsonText = std::vector<std::string>;
+
 // One job of `parallel`: its value, or its error.
 struct outcome {
   std::optional<jsonx::Value> v;
@@ -151,7 +155,7 @@ struct app {
   // What `emit` prints for `page` with `all`, made page by page: the values
   // are dropped as soon as they are written, so a long list costs about its
   // printed size in memory rather than several times it.
-  Result<std::string> allPagesJSON(const Context& ctx, std::string_view path) const;
+  Result<jsonText> allPagesJSON(const Context& ctx, std::string_view path) const;
   // `page` with a spinner showing `label`.
   Result<jsonx::Value> paged(const Context& ctx, std::string_view label, std::string_view path,
                              int pageSize, bool all, std::string_view cursor) const;
@@ -171,7 +175,7 @@ struct app {
   // The service's answer re-keyed to snake_case, as one document on stdout.
   Result<> emit(const jsonx::Value& v) const;
   // A document already written as JSON text, on stdout.
-  Result<> emitText(std::string_view doc) const;
+  Result<> emitText(const jsonText& doc) const;
   // `emit` with --json; otherwise the printer.
   Result<> show(const jsonx::Value& v, const std::function<void()>& printer) const;
   // The formatters that print on the output Term.

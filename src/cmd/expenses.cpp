@@ -181,7 +181,7 @@ Result<> listExpenses(const Context& ctx, app& a, const Command& c, const expens
   // The names and the currency the table needs load beside the list, not after it.
   std::string currency;
   Result<jsonx::Value> doc;
-  Result<std::string> text;
+  Result<jsonText> text;
   {
     std::jthread cats([&] { (void)a.categories(ctx); });
     std::jthread cur([&] { currency = a.mainCurrency(ctx); });

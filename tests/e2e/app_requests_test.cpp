@@ -49,6 +49,12 @@ class Requests : public apptest::SignedIn {
     return "{\"items\":[" + items + "],\"" + key + "\":\"" + cursor + "\"}";
   }
 
+  static std::string joined(const jsonText& pieces) {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+
   std::ostringstream out_, err_;
   std::optional<app> a_;
   Context ctx_ = Context::background();
@@ -172,7 +178,7 @@ TEST_F(Requests, AllPagesAsTextIsTheDocumentEmitWouldPrint) {
   ASSERT_TRUE(text) << text.error().message();
   auto doc = a_->page(ctx_, "items?month=2026-11", 50, true, "");
   ASSERT_TRUE(doc) << doc.error().message();
-  EXPECT_EQ(*text, output::toJSON(jsonx::Snake(*doc)) + "\n");
+  EXPECT_EQ(joined(*text), output::toJSON(jsonx::Snake(*doc)) + "\n");
   auto seen = sb_->requests("GET", "/api/v1/items");
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[1].rawQuery, "month=2026-11&limit=200&cursor=p2");
@@ -180,7 +186,7 @@ TEST_F(Requests, AllPagesAsTextIsTheDocumentEmitWouldPrint) {
   answer("GET", "/api/v1/none", 200, R"({"items":[],"nextCursor":""})");
   auto empty = a_->allPagesJSON(ctx_, "none");
   ASSERT_TRUE(empty);
-  EXPECT_EQ(*empty, "{\n  \"items\": [],\n  \"next_cursor\": null\n}\n");
+  EXPECT_EQ(joined(*empty), "{\n  \"items\": [],\n  \"next_cursor\": null\n}\n");
 
   answer("GET", "/api/v1/broken", 200, first, {}, {}, 1);
   answer("GET", "/api/v1/broken", 429, "", {{"Retry-After", "3"}}, {}, 1);
