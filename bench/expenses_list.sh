@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Every expense of a large ledger: `budgora expenses list --all --json` next to
+# a shell loop of curl fetching the same pages of 200 (following nextCursor)
+# and jq joining them into one document, against the local sandbox, side by
+# side in one run; then the peak memory of each next to the size of what
+# budgora prints.
+#
+# The sandbox generates the expenses; the login is minted by the sandbox's
+# control surface and written with the file store, so no browser is involved.
+#
+# usage: bench/expenses_list.sh        (COUNT=20000 RUNS=10 BUILD_DIR=build/bench)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BUILD_DIR:-$root/build/bench}
+count=${COUNT:-20000}
+runs=${RUNS:-10}
+work=$(mktemp -d)
+sandbox_pid=""
+cleanup() {
+  if [ -n "$sandbox_pid" ]; then
+    kill "$sandbox_pid" 2>/dev/null || true
+    wait "$sandbox_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in cmake hyperfine curl jq python3; do
+  command -v "$tool" >/dev/null || { echo "expenses_list: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target budgora budgora-sandbox >/dev/null
+budgora=$build/budgora
+
+"$build/sandbox/budgora-sandbox" --port 0 --auto-approve >"$work/sandbox.out" 2>"$work/sandbox.err" &
+sandbox_pid=$!
+api=""
+for _ in $(seq 100); do
+  api=$(sed -n 's/^listening on //p' "$work/sandbox.out")
+  [ -n "$api" ] && break
+  kill -0 "$sandbox_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$api" ] || { echo "expenses_list: the sandbox did not start" >&2; cat "$work/sandbox.err" >&2; exit 1; }
+
+control() { curl -sS --fail --noproxy 127.0.0.1 -H 'Content-Type: application/json' -d "$2" "$api/__sandbox/$1"; }
+made=$(control generate "{\"expenses\": $count, \"seed\": 1}" | jq -r .count)
+[ "$made" = "$count" ] || { echo "expenses_list: generated $made expenses, not $count" >&2; exit 1; }
+
+# A login without the browser: a fresh grant from the sandbox, written where
+# the file store looks for the login of this API URL (host and port, with ":"
+# as "_"), 0600 in a 0700 directory.
+mkdir -m 0700 "$work/config"
+export BUDGORA_API_URL="$api" BUDGORA_CONFIG_DIR="$work/config"
+export BUDGORA_CLI_CREDENTIAL_STORE=file BUDGORA_NO_AUTO_UPDATE=1
+hostport=${api#http://}
+(umask 077 && control tokens '{}' | jq --arg api "$api" '{
+    api_url: $api, client_id, access_token, refresh_token,
+    access_expires_at: (now + .expires_in | strftime("%Y-%m-%dT%H:%M:%SZ")),
+    stored_at: (now | strftime("%Y-%m-%dT%H:%M:%SZ"))}' >"$work/config/credentials-${hostport//:/_}.json")
+token=$(jq -r .access_token "$work"/config/credentials-*.json)
+printf 'Authorization: Bearer %s\nAccept: application/json\n' "$token" >"$work/headers"
+chmod 0600 "$work/headers"
+
+# The generated ledger spans the last 24 months and has "Not mine" expenses,
+# so both list from a date far back with every owner. curl offers the answer
+# encodings that budgora offers (all that libcurl knows), so both are sent the
+# same bytes.
+ours=("$budgora" expenses list --all --json --from 2000-01-01 --owner all)
+cat >"$work/curl-pages" <<EOF
+#!/usr/bin/env bash
+set -euo pipefail
+cursor=""
+while :; do
+  page=\$(curl -sS --fail --compressed --noproxy 127.0.0.1 -H @$work/headers -G \\
+    --data-urlencode from=2000-01-01 --data-urlencode owner=all --data-urlencode limit=200 \\
+    \${cursor:+--data-urlencode "cursor=\$cursor"} "$api/api/v1/expenses")
+  printf '%s\n' "\$page"
+  cursor=\$(jq -r '.nextCursor // ""' <<<"\$page")
+  [ -n "\$cursor" ] || break
+done | jq -s '{items: [.[].items[]], nextCursor: null}'
+EOF
+chmod 0755 "$work/curl-pages"
+
+# Both must list the same expenses in the same order before their speed means anything.
+"${ours[@]}" 2>/dev/null >"$work/ours.json"
+"$work/curl-pages" >"$work/theirs.json"
+jq -r '.items[].id' "$work/ours.json" >"$work/ours.ids"
+jq -r '.items[].id' "$work/theirs.json" >"$work/theirs.ids"
+[ "$(wc -l <"$work/ours.ids")" -eq "$count" ] || { echo "expenses_list: budgora listed $(wc -l <"$work/ours.ids") expenses, not $count" >&2; exit 1; }
+cmp -s "$work/ours.ids" "$work/theirs.ids" || { echo "expenses_list: the listings differ" >&2; exit 1; }
+[ "$(jq -r .next_cursor "$work/ours.json")" = null ] || { echo "expenses_list: next_cursor is not null" >&2; exit 1; }
+
+hyperfine --style basic -N --warmup 1 --runs "$runs" --export-json "$work/times.json" \
+  -n "curl | jq" "$work/curl-pages" -n "budgora expenses list --all --json" "${ours[*]}" >&2
+
+python3 - "$work/times.json" "$count" "$work/ours.json" "$work/theirs.json" "$work/curl-pages" "${ours[@]}" <<'PY'
+import json, os, subprocess, sys
+times, count, ours_file, theirs_file, curl_pages, ours = (
+    sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6:])
+r = {x["command"]: x for x in json.load(open(times))["results"]}
+names = ("curl | jq", "budgora expenses list --all --json")
+c, b = (r[n]["mean"] for n in names)
+print(f"{count} expenses, {(count + 199) // 200} pages of 200")
+for name in names:
+    x = r[name]
+    print(f"{name + ':':38} {x['mean'] * 1000:8.1f} ms  (± {x['stddev'] * 1000:.1f}, "
+          f"median {x['median'] * 1000:.1f})")
+print(f"budgora / curl | jq:                   {b / c:8.2f}")
+
+def peak(argv):
+    # GNU time reports the largest resident set of the command or, for the
+    # shell loop, of the largest process it waited for (jq -s holds every page).
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, check=True).stderr
+    return int(out.strip().splitlines()[-1])
+size = lambda p: os.path.getsize(p) / 1e6
+if os.path.exists("/usr/bin/time"):
+    print(f"peak memory, budgora:                  {peak(ours) / 1024:8.1f} MB   "
+          f"(prints {size(ours_file):.1f} MB of JSON)")
+    print(f"peak memory, curl | jq (largest):      {peak([curl_pages]) / 1024:8.1f} MB   "
+          f"(prints {size(theirs_file):.1f} MB of JSON)")
+PY
