@@ -34,7 +34,7 @@ Err invalid(std::string_view member, std::string_view why) {
 // The members of one body, read with their types checked.
 class Reader {
  public:
-  Reader(const jsonx::Object& body, ExpenseInput mode) : body_(body), mode_(mode) {}
+  explicit Reader(const jsonx::Object& body) : body_(body) {}
 
   const jsonx::Value* get(std::string_view key) {
     const jsonx::Value* v = body_.find(key);
@@ -55,11 +55,9 @@ class Reader {
     return std::optional<std::string>(*s);
   }
   int applied() const { return applied_; }
-  ExpenseInput mode() const { return mode_; }
 
  private:
   const jsonx::Object& body_;
-  ExpenseInput mode_;
   int applied_ = 0;
 };
 
@@ -170,7 +168,7 @@ Result<> convertInto(Expense& e, int64_t typed, const std::string& currency,
 
 Result<int> applyExpense(const jsonx::Object& body, ExpenseInput mode, const Ledger& l,
                          const std::string& mainCurrency, Expense& e) {
-  Reader r(body, mode);
+  Reader r(body);
   const bool checkRefs = mode != ExpenseInput::Seed;
   const bool creating = mode != ExpenseInput::Patch;
 

@@ -126,6 +126,9 @@ bool flagOf(const jsonx::Object& item, std::string_view key) {
 
 int64_t Ledger::stamp(int64_t nowMs) {
   lastStamp_ = std::max(nowMs, lastStamp_ + 1);
+  // Never a whole second: those are shown without milliseconds ("...:07Z"),
+  // which would sort after "...:07.250Z" as text although they are earlier.
+  if (lastStamp_ % 1000 == 0) ++lastStamp_;
   return lastStamp_;
 }
 

@@ -89,7 +89,8 @@ class Ledger {
 
   // A creation or change time for a write: `nowMs`, or one millisecond after
   // the previous stamp when the clock has not moved on, so that "newest first"
-  // holds between two writes of the same millisecond.
+  // holds between two writes of the same millisecond. Never a whole second, so
+  // that the texts of API writes sort as their times do.
   int64_t stamp(int64_t nowMs);
   // Records one batch of changes; returns its id.
   std::string record(int64_t nowMs, std::string summary, std::vector<Change> changes);

@@ -2,6 +2,9 @@
 // batches, currency conversion and the validation of every member.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "ledger_helpers.h"
 
 namespace budgora::sandbox::testing {
@@ -312,6 +315,45 @@ TEST_F(Expenses, DeleteRemovesAndRecordsTheExpense) {
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(jsonx::Get(changes[0], "before"), e);
   EXPECT_TRUE(jsonx::IsNull(changes[0], "after"));
+}
+
+// Writes from many clients at once, as the batch runner sends them: each is
+// one expense and one batch, and the listing stays in order.
+TEST_F(Expenses, ConcurrentWritesAreEachRecordedOnce) {
+  constexpr int kThreads = 8, kEach = 25;
+  std::vector<std::thread> threads;
+  std::vector<int> created(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      Peer own(sb->baseURL());
+      for (int i = 0; i < kEach; ++i) {
+        std::string body = R"({"amount":"1.25","description":"t)" + std::to_string(t) +
+                           R"(","occurredOn":"2026-03-0)" + std::to_string(1 + i % 9) + "\"}";
+        auto r = own.cli.Post("/api/v1/expenses", auth, body, "application/json");
+        if (r && r->status == 201) ++created[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(created[t], kEach) << t;
+
+  const jsonx::Value l = sb->ledger();
+  const auto& ex = jsonx::List(l, "expenses");
+  ASSERT_EQ(ex.size(), size_t{kThreads * kEach});
+  EXPECT_EQ(jsonx::List(l, "batches").size(), size_t{kThreads * kEach});
+  std::set<std::string> ids, stamps;
+  for (const auto& e : ex) {
+    ids.insert(jsonx::Str(e, "id"));
+    stamps.insert(jsonx::Str(e, "createdAt"));
+  }
+  EXPECT_EQ(ids.size(), ex.size());
+  EXPECT_EQ(stamps.size(), ex.size());  // every write has its own creation time
+  for (size_t i = 1; i < ex.size(); ++i) {
+    auto key = [](const jsonx::Value& e) {
+      return std::tuple(jsonx::Str(e, "occurredOn"), jsonx::Str(e, "createdAt"),
+                        jsonx::Str(e, "id"));
+    };
+    EXPECT_GT(key(ex[i - 1]), key(ex[i])) << i;
+  }
 }
 
 TEST_F(Expenses, RoutesNeedTheBearerToken) {
