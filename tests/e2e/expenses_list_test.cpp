@@ -271,7 +271,7 @@ TEST_F(ExpensesList, JSONKeysAreSnakeCase) {
   EXPECT_TRUE(jsonx::Get(e, "amount").isString()) << r.out;
   EXPECT_EQ(jsonx::Str(e, "amount"), "92.00");
   EXPECT_TRUE(jsonx::Str(e, "created_at").starts_with("2024-03-03T09:00:00")) << r.out;
-  EXPECT_NE(jsonx::Obj(*doc), nullptr);
+  ASSERT_NE(jsonx::Obj(*doc), nullptr);
   EXPECT_TRUE(jsonx::Obj(*doc)->find("next_cursor")) << r.out;
   for (const char* camel : {"occurredOn", "categoryId", "nextCursor", "createdAt", "fxRate"})
     EXPECT_EQ(r.out.find(camel), std::string::npos) << camel;
@@ -314,6 +314,7 @@ TEST_F(ExpensesList, AllPages) {
   auto doc = jsonx::Decode(j.out);
   ASSERT_TRUE(doc) << j.out.substr(0, 500);
   EXPECT_TRUE(jsonx::IsNull(*doc, "next_cursor")) << j.out.substr(j.out.size() - 200);
+  ASSERT_NE(jsonx::Obj(*doc), nullptr);
   EXPECT_TRUE(jsonx::Obj(*doc)->find("next_cursor"));
   const auto& got = jsonx::List(*doc, "items");
   ASSERT_EQ(got.size(), 450u);
