@@ -151,13 +151,15 @@ Page listPage(const Ledger& l, const ListQuery& q) {
   // Where the page starts: after the cursor's item, and not before the last day asked for.
   auto start = all.begin();
   if (!q.to.empty())
-    start = std::partition_point(all.begin(), all.end(),
-                                 [&](const Expense& e) { return e.occurredOn > q.to; });
+    start = std::partition_point(all.begin(), all.end(), [&](const std::unique_ptr<Expense>& e) {
+      return e->occurredOn > q.to;
+    });
   if (q.after) {
     const Expense key = keyExpense(*q.after);
-    start = std::max(start, std::partition_point(all.begin(), all.end(), [&](const Expense& e) {
-                       return !newerFirst(key, e);
-                     }));
+    start = std::max(
+        start, std::partition_point(all.begin(), all.end(), [&](const std::unique_ptr<Expense>& e) {
+          return !newerFirst(key, *e);
+        }));
   }
   std::vector<std::string> inGroup;
   if (!q.group.empty()) inGroup = groupCategories(l, q.group);
@@ -181,15 +183,16 @@ Page listPage(const Ledger& l, const ListQuery& q) {
 
   page.items.reserve(q.limit);
   for (auto it = start; it != all.end(); ++it) {
-    if (!q.from.empty() && it->occurredOn < q.from) break;
-    if (!matches(*it)) continue;
+    const Expense& e = **it;
+    if (!q.from.empty() && e.occurredOn < q.from) break;
+    if (!matches(e)) continue;
     if (page.items.size() == q.limit) {
       // One more match exists: the page ends at its last item.
       const Expense& last = *page.items.back();
       page.nextCursor = encodeCursor(ListKey{last.occurredOn, last.createdAt, last.id});
       break;
     }
-    page.items.push_back(&*it);
+    page.items.push_back(&e);
   }
   return page;
 }

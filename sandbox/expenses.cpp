@@ -46,9 +46,9 @@ void get(Call& c) {
   jsonx::Object doc;
   {
     std::lock_guard lock(c.st.mu);
-    auto at = c.st.ledger.findExpense(id);
-    if (!at) return notFound(c, id);
-    doc.append("expense", expenseJSON(c.st.ledger.expenses()[*at]));
+    const Expense* e = c.st.ledger.findExpense(id);
+    if (!e) return notFound(c, id);
+    doc.append("expense", expenseJSON(*e));
   }
   sendJSON(c.res, 200, std::move(doc));
 }
@@ -88,19 +88,19 @@ void change(Call& c) {
   {
     std::lock_guard lock(c.st.mu);
     Ledger& l = c.st.ledger;
-    auto at = l.findExpense(id);
-    if (!at) return notFound(c, id);
-    Expense e = l.expenses()[*at];
+    const Expense* old = l.findExpense(id);
+    if (!old) return notFound(c, id);
+    Expense e = *old;
     auto applied = applyExpense(*body->asObject(), ExpenseInput::Patch, l, c.st.mainCurrency(), e);
     if (!applied) return invalid(c, applied.error());
     if (*applied == 0) return invalid(c, Err("nothing to change"));
     const int64_t now = c.st.nowMs();
     e.updatedAt = l.stamp(now);
-    jsonx::Object before = expenseJSON(l.expenses()[*at]);
+    jsonx::Object before = expenseJSON(*old);
     jsonx::Object after = expenseJSON(e);
     std::string summary = "Changed expense " + e.description;
     // Out and back in: a new date moves it in the listing order.
-    l.erase(*at);
+    l.erase(id);
     l.insert(std::move(e));
     std::string batch =
         l.record(now, std::move(summary), {Change{"expense", id, std::move(before), after}});
@@ -116,9 +116,8 @@ void remove(Call& c) {
   {
     std::lock_guard lock(c.st.mu);
     Ledger& l = c.st.ledger;
-    auto at = l.findExpense(id);
-    if (!at) return notFound(c, id);
-    Expense gone = l.erase(*at);
+    if (!l.findExpense(id)) return notFound(c, id);
+    Expense gone = l.erase(id);
     std::string batch = l.record(c.st.nowMs(), "Deleted expense " + gone.description,
                                  {Change{"expense", id, expenseJSON(gone), nullptr}});
     doc.append("ok", true);

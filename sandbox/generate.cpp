@@ -107,17 +107,15 @@ Result<int64_t> generateExpenses(State& st, int64_t count, uint64_t seed) {
   Rng rng(seed * 0x2545F4914F6CDD1Dull + l.expenses().size());
   std::vector<Expense> made;
   made.reserve(static_cast<size_t>(count));
-  // Ids in use, looked up once each rather than by a scan of the ledger.
-  std::unordered_set<std::string> taken;
-  taken.reserve(l.expenses().size() + static_cast<size_t>(count));
-  for (const auto& e : l.expenses()) taken.insert(e.id);
+  std::unordered_set<std::string> fresh;
+  fresh.reserve(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i) {
     const Template& t = pick(rng);
     Expense e;
     do {
       uint64_t hi = rng.next();
       e.id = uuidFromBits(hi, rng.next());
-    } while (!taken.insert(e.id).second);
+    } while (l.findExpense(e.id) || !fresh.insert(e.id).second);
     const int64_t day = day0 - rng.range(0, kSpanDays - 1);
     e.occurredOn = calendar::civilFromDays(day);
     // Recorded during the day; today's only in its first minutes, so not in the future.

@@ -73,34 +73,58 @@ bool newerFirst(const Expense& a, const Expense& b) {
   return a.id > b.id;
 }
 
-std::optional<size_t> Ledger::findExpense(std::string_view id) const {
-  for (size_t i = 0; i < expenses_.size(); ++i)
-    if (expenses_[i].id == id) return i;
-  return std::nullopt;
+namespace {
+
+bool newerFirstPtr(const std::unique_ptr<Expense>& a, const std::unique_ptr<Expense>& b) {
+  return newerFirst(*a, *b);
+}
+
+}  // namespace
+
+const Expense* Ledger::findExpense(std::string_view id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+Ledger::Expenses::const_iterator Ledger::position(const Expense& e) const {
+  return std::lower_bound(
+      expenses_.begin(), expenses_.end(), e,
+      [](const std::unique_ptr<Expense>& a, const Expense& b) { return newerFirst(*a, b); });
 }
 
 const Expense& Ledger::insert(Expense e) {
-  auto at = std::upper_bound(expenses_.begin(), expenses_.end(), e, newerFirst);
-  return *expenses_.insert(at, std::move(e));
+  auto owned = std::make_unique<Expense>(std::move(e));
+  Expense* p = owned.get();
+  expenses_.insert(position(*p), std::move(owned));
+  byId_.emplace(p->id, p);
+  return *p;
 }
 
-Expense Ledger::erase(size_t index) {
-  Expense out = std::move(expenses_[index]);
-  expenses_.erase(expenses_.begin() + static_cast<ptrdiff_t>(index));
+Expense Ledger::erase(std::string_view id) {
+  const Expense* e = findExpense(id);
+  auto at = position(*e);
+  byId_.erase(e->id);
+  Expense out = std::move(**at);
+  expenses_.erase(at);
   return out;
 }
 
 void Ledger::replaceExpenses(std::vector<Expense> all) {
-  expenses_ = std::move(all);
-  std::sort(expenses_.begin(), expenses_.end(), newerFirst);
+  expenses_.clear();
+  byId_.clear();
+  append(std::move(all));
 }
 
 void Ledger::append(std::vector<Expense> more) {
   const auto mid = static_cast<ptrdiff_t>(expenses_.size());
-  expenses_.insert(expenses_.end(), std::make_move_iterator(more.begin()),
-                   std::make_move_iterator(more.end()));
-  std::sort(expenses_.begin() + mid, expenses_.end(), newerFirst);
-  std::inplace_merge(expenses_.begin(), expenses_.begin() + mid, expenses_.end(), newerFirst);
+  expenses_.reserve(expenses_.size() + more.size());
+  byId_.reserve(expenses_.size() + more.size());
+  for (auto& e : more) {
+    expenses_.push_back(std::make_unique<Expense>(std::move(e)));
+    byId_.emplace(expenses_.back()->id, expenses_.back().get());
+  }
+  std::sort(expenses_.begin() + mid, expenses_.end(), newerFirstPtr);
+  std::inplace_merge(expenses_.begin(), expenses_.begin() + mid, expenses_.end(), newerFirstPtr);
 }
 
 const jsonx::Object* Ledger::category(std::string_view id) const { return byId(categories, id); }
@@ -200,7 +224,7 @@ jsonx::Value ledgerJSON(const Ledger& l) {
   };
   jsonx::Array expenses, batches;
   expenses.reserve(l.expenses().size());
-  for (const auto& e : l.expenses()) expenses.emplace_back(expenseJSON(e));
+  for (const auto& e : l.expenses()) expenses.emplace_back(expenseJSON(*e));
   for (const auto& b : l.batches) batches.push_back(batchJSON(b));
   jsonx::Object o;
   o.append("categories", list(l.categories));

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/err.h"
@@ -71,15 +73,19 @@ class Ledger {
   std::vector<Batch> batches;
 
   // Kept sorted by newerFirst at all times, so that a listing is one scan.
-  const std::vector<Expense>& expenses() const { return expenses_; }
-  // Index of the expense with exactly this id, or nullopt.
-  std::optional<size_t> findExpense(std::string_view id) const;
+  // Held by pointer so that a write in the middle moves pointers, not
+  // expenses, and the id index stays valid.
+  using Expenses = std::vector<std::unique_ptr<Expense>>;
+  const Expenses& expenses() const { return expenses_; }
+  // The expense with exactly this id, or nullptr.
+  const Expense* findExpense(std::string_view id) const;
   // Inserts in order; the id must be new.
   const Expense& insert(Expense e);
-  Expense erase(size_t index);
-  // Replaces all expenses (sorted here, once).
+  // Takes out the expense with this id (which must exist).
+  Expense erase(std::string_view id);
+  // Replaces all expenses (sorted here, once). Ids must be unique.
   void replaceExpenses(std::vector<Expense> all);
-  // Appends many at once: one sort, not one insertion each.
+  // Appends many at once: one sort, not one insertion each. Ids must be new.
   void append(std::vector<Expense> more);
 
   const jsonx::Object* category(std::string_view id) const;
@@ -96,7 +102,10 @@ class Ledger {
   std::string record(int64_t nowMs, std::string summary, std::vector<Change> changes);
 
  private:
-  std::vector<Expense> expenses_;
+  Expenses::const_iterator position(const Expense& e) const;
+
+  Expenses expenses_;
+  std::unordered_map<std::string_view, Expense*> byId_;  // keys view the expenses' ids
   int64_t lastStamp_ = 0;
 };
 
