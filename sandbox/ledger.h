@@ -98,6 +98,10 @@ class Ledger {
   // holds between two writes of the same millisecond. Never a whole second, so
   // that the texts of API writes sort as their times do.
   int64_t stamp(int64_t nowMs);
+  // The last stamp given, kept by the data file so that a restarted sandbox
+  // goes on after it.
+  int64_t lastStamp() const { return lastStamp_; }
+  void restoreStamp(int64_t last) { lastStamp_ = last; }
   // Records one batch of changes; returns its id.
   std::string record(int64_t nowMs, std::string summary, std::vector<Change> changes);
 

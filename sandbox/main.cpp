@@ -27,7 +27,7 @@ int run(int argc, char** argv) {
   app.add_option("--tls", tls, "serve HTTPS with this PEM certificate and key")
       ->expected(2)
       ->type_name("CERT KEY");
-  app.add_option("--data", data, "keep state in FILE between runs (not available yet)");
+  app.add_option("--data", data, "keep the state in FILE between runs")->type_name("FILE");
   app.add_option("--token-lifetime", lifetime, "access-token lifetime, such as 3600, 90s or 1h")
       ->capture_default_str();
   app.add_option("--host-name", hostName, "host name in the base URL and OAuth issuer")
@@ -35,10 +35,6 @@ int run(int argc, char** argv) {
   app.add_flag("--verbose", verbose, "print one line per request (method, path, status) on stderr");
   CLI11_PARSE(app, argc, argv);
 
-  if (!data.empty()) {
-    std::cerr << "budgora-sandbox: --data is not implemented yet; the state lives in memory\n";
-    return 2;
-  }
   auto life = parseDuration(lifetime);
   if (!life || life->count() <= 0) {
     std::cerr << "budgora-sandbox: --token-lifetime: "
@@ -58,6 +54,7 @@ int run(int argc, char** argv) {
   opts.autoApprove = autoApprove;
   opts.tokenLifetime = *life;
   opts.hostName = hostName;
+  opts.dataFile = data;
   if (tls.size() == 2) {
     opts.certFile = tls[0];
     opts.keyFile = tls[1];

@@ -20,10 +20,16 @@ std::string Sandbox::baseURL() const { return server_->baseURL(); }
 int Sandbox::port() const { return server_->port(); }
 void Sandbox::stop() { server_->stop(); }
 
-Result<> Sandbox::seed(const jsonx::Value& doc) { return seedState(server_->state(), doc); }
+Result<> Sandbox::seed(const jsonx::Value& doc) {
+  auto r = seedState(server_->state(), doc);
+  if (r) server_->save();
+  return r;
+}
 
 Result<int64_t> Sandbox::generate(int64_t count, uint64_t seed) {
-  return generateExpenses(server_->state(), count, seed);
+  auto r = generateExpenses(server_->state(), count, seed);
+  if (r) server_->save();
+  return r;
 }
 
 jsonx::Value Sandbox::ledger() const { return ledgerState(server_->state()); }
@@ -74,7 +80,9 @@ void Sandbox::setTokenLifetime(std::chrono::seconds lifetime) {
 }
 
 Result<IssuedTokens> Sandbox::issueTokens(std::string clientId) {
-  return sandbox::issueTokens(server_->state(), clientId);
+  auto r = sandbox::issueTokens(server_->state(), clientId);
+  if (r) server_->save();
+  return r;
 }
 
 std::vector<LoggedRequest> Sandbox::requests() const {

@@ -31,6 +31,10 @@ struct Options {
   // Called once per request with "METHOD /path STATUS" (never the query, a
   // header or a body, so no token or code reaches it).
   std::function<void(std::string_view line)> accessLog;
+  // When set, the state is kept in this file between runs: loaded at start
+  // (a file that cannot be used stops the start), saved after every request
+  // that can change something and at stop. Empty: the state lives in memory.
+  std::string dataFile;
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -90,6 +94,7 @@ class Sandbox {
   std::string baseURL() const;
   int port() const;
   // Stops listening and waits for the requests in flight; delays end early.
+  // With a data file, saves the state one last time.
   void stop();
 
   // Control surface (the same as "/__sandbox/"; see sandbox/README.md).

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include <iostream>
+
+#include "output/output.h"
 #include "sandbox/crypto.h"
+#include "sandbox/persist.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -13,6 +17,11 @@ constexpr size_t kMaxBody = 64u << 20;  // uploads later; far above any API body
 constexpr auto kStartWait = std::chrono::seconds(10);
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+
+// Requests of any other method may change the state, so they are followed by a save.
+bool readOnly(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
 
 bool isLoopbackPeer(const std::string& addr) {
   return addr == "127.0.0.1" || addr == "::1" || addr == "::ffff:127.0.0.1";
@@ -38,8 +47,38 @@ Result<std::unique_ptr<Server>> Server::start(Options opts) {
     return fail("TLS needs both a certificate and a key");
   if (opts.tokenLifetime.count() <= 0) return fail("the token lifetime must be positive");
   auto s = std::make_unique<Server>(Key{}, std::move(opts));
+  if (auto r = s->load(); !r) return fail(r.error());
   if (auto r = s->listen(); !r) return fail(r.error());
   return s;
+}
+
+Result<> Server::load() {
+  if (opts_.dataFile.empty()) return {};
+  std::lock_guard saving(saveMu_);
+  std::lock_guard lock(st_.mu);
+  auto loaded = loadDataFile(st_, opts_.dataFile);
+  if (!loaded) return fail(loaded.error());
+  // A missing file is made by the first change, not by merely starting.
+  keeping_ = *loaded;
+  return {};
+}
+
+void Server::save() {
+  if (opts_.dataFile.empty()) return;
+  std::lock_guard saving(saveMu_);
+  keeping_ = true;
+  jsonx::Value doc;
+  {
+    std::lock_guard lock(st_.mu);
+    doc = dataJSON(st_);
+  }
+  auto r = writeDataFile(opts_.dataFile, output::toJSON(doc) + "\n");
+  if (r) {
+    saveFailing_ = false;
+  } else if (!saveFailing_) {
+    saveFailing_ = true;
+    std::cerr << "budgora-sandbox: " << r.error().message() << std::endl;
+  }
 }
 
 Result<> Server::listen() {
@@ -111,6 +150,14 @@ void Server::stop() {
   stopCv_.notify_all();
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
+  bool keeping = false;
+  {
+    std::lock_guard saving(saveMu_);
+    keeping = keeping_;
+  }
+  // Only a file this run loaded or wrote is saved: a start refused over a bad
+  // file must leave that file as it was.
+  if (keeping) save();
 }
 
 void Server::pause(std::chrono::milliseconds d) {
@@ -120,9 +167,16 @@ void Server::pause(std::chrono::milliseconds d) {
 
 void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
   try {
-    if (req.path == "/__sandbox" || startsWith(req.path, "/__sandbox/")) return control(req, res);
+    if (req.path == "/__sandbox" || startsWith(req.path, "/__sandbox/")) {
+      control(req, res);
+      if (!readOnly(req.method)) save();
+      return;
+    }
     const uint64_t seq = record(req);
     serve(req, res);
+    // Saved before the answer goes out, so that a client that saw it succeed
+    // finds the change after a restart.
+    if (!readOnly(req.method)) save();
     if (res.status < 0) res.status = 200;
     finish(seq, res.status);
     if (opts_.accessLog)

@@ -32,8 +32,12 @@ class Server {
   const std::string& baseURL() const { return base_; }
   int port() const { return port_; }
   State& state() { return st_; }
+  // Writes the state to the data file, if there is one. A failure is told on
+  // standard error once, not on every following save, and fails nothing.
+  void save();
 
  private:
+  Result<> load();
   Result<> listen();
   void dispatch(const httplib::Request& req, httplib::Response& res);
   void control(const httplib::Request& req, httplib::Response& res);
@@ -59,6 +63,12 @@ class Server {
   std::mutex stopMu_;
   std::condition_variable stopCv_;
   bool stopping_ = false;
+
+  // Taken before State::mu, so that saves reach the file in the order their
+  // snapshots were taken.
+  std::mutex saveMu_;
+  bool keeping_ = false;  // the data file was loaded or written in this run
+  bool saveFailing_ = false;
 };
 
 }  // namespace budgora::sandbox

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -128,8 +129,8 @@ TEST(Executable, ServesPrintsItsAddressAndNeverASecret) {
 
 TEST(Executable, RefusesFlagsItCannotHonour) {
   const std::vector<std::string> cases[] = {
-      {"--data", "state.json"}, {"--token-lifetime", "soon"}, {"--token-lifetime", "0"},
-      {"--port", "70000"},      {"--tls", "only-one"},
+      {"--data", "/"},     {"--token-lifetime", "soon"}, {"--token-lifetime", "0"},
+      {"--port", "70000"}, {"--tls", "only-one"},
   };
   for (const auto& args : cases) {
     Process p(args);
@@ -138,6 +139,51 @@ TEST(Executable, RefusesFlagsItCannotHonour) {
     EXPECT_NE(code, 0) << args[0] << " " << args[1];
     EXPECT_TRUE(p.out().empty() || p.out().find("listening") == std::string::npos);
   }
+}
+
+TEST(Executable, KeepsItsStateInTheDataFileAcrossAStop) {
+  char tmpl[] = "/tmp/sandbox-data-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, file = dir + "/state.json";
+  std::string access;
+  {
+    Process p({"--data", file});
+    const std::string line = p.firstLine();
+    ASSERT_TRUE(line.starts_with("listening on ")) << line << p.err();
+    Peer peer(line.substr(std::string("listening on ").size()));
+    auto t = peer.postJSON("/__sandbox/tokens", "{}");
+    ASSERT_TRUE(t && t->status == 200);
+    access = jsonx::Str(decode(t->body), "access_token");
+    EXPECT_EQ(p.finish(SIGTERM), 0) << p.err();
+  }
+  {
+    Process p({"--data", file});
+    const std::string line = p.firstLine();
+    ASSERT_TRUE(line.starts_with("listening on ")) << line << p.err();
+    Peer peer(line.substr(std::string("listening on ").size()));
+    EXPECT_EQ(peer.getAuthorized("/api/v1/me", access)->status, 200);
+    EXPECT_EQ(p.finish(SIGTERM), 0) << p.err();
+  }
+  // A file it cannot use: one line naming the file, and the file as it was.
+  {
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("{\"version\": 1", f);
+    fclose(f);
+    Process p({"--data", file});
+    EXPECT_NE(p.finish(0), 0);
+    EXPECT_TRUE(p.out().empty()) << p.out();
+    EXPECT_EQ(std::count(p.err().begin(), p.err().end(), '\n'), 1) << p.err();
+    EXPECT_NE(p.err().find(file), std::string::npos) << p.err();
+    char buf[64] = {};
+    f = fopen(file.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(buf, n), "{\"version\": 1");
+  }
+  unlink(file.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
