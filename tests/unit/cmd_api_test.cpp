@@ -18,30 +18,13 @@
 #include "cmd/command.h"
 #include "output/output.h"
 #include "ui/ui.h"
+#include "unit/cmd_printing.h"
 
 using namespace budgora;
 using namespace budgora::cmd;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Printing {
-  explicit Printing(bool color = false, bool json = false)
-      : a{.apiURL = "http://127.0.0.1:1",
-          .http = httpclient::Client::New("test"),
-          .store = nullptr,
-          .session = nullptr,
-          .stdOut = &out,
-          .stdErr = &err,
-          .out = ui::NewWithColor(out, color),
-          .errs = ui::NewWithColor(err, color),
-          .in = nullptr,
-          .inFd = -1,
-          .json = json,
-          .quiet = false} {}
-  std::ostringstream out, err;
-  app a;
-};
 
 jsonx::Value obj(std::initializer_list<std::pair<const char*, jsonx::Value>> members) {
   jsonx::Object o;

@@ -8,6 +8,7 @@
 #include "cmd/command.h"
 #include "output/output.h"
 #include "ui/ui.h"
+#include "unit/cmd_printing.h"
 
 using namespace budgora;
 using namespace budgora::cmd;
@@ -37,25 +38,6 @@ class EnvVar {
  private:
   const char* name_;
   std::optional<std::string> old_;
-};
-
-// An app that only prints: no store, no session, no terminal.
-struct Printing {
-  explicit Printing(bool color = false, bool quiet = false)
-      : a{.apiURL = "http://127.0.0.1:1",
-          .http = httpclient::Client::New("test"),
-          .store = nullptr,
-          .session = nullptr,
-          .stdOut = &out,
-          .stdErr = &err,
-          .out = ui::NewWithColor(out, color),
-          .errs = ui::NewWithColor(err, color),
-          .in = nullptr,
-          .inFd = -1,
-          .json = false,
-          .quiet = quiet} {}
-  std::ostringstream out, err;
-  app a;
 };
 
 const output::Error* recordIn(const Err& e) { return output::recordOf(e); }
@@ -269,7 +251,7 @@ TEST(Messages, PlainQuietAndColoured) {
     EXPECT_EQ(p.out.str(), "");
   }
   {
-    Printing p(false, true);
+    Printing p(false, false, true);
     p.a.info("hidden");
     p.a.note(&ui::Term::Note, "hidden too");
     p.a.spin("Loading").Stop();
@@ -285,7 +267,7 @@ TEST(Messages, PlainQuietAndColoured) {
   }
   {
     // Quiet hides even a coloured spinner: nothing is written at all.
-    Printing p(true, true);
+    Printing p(true, false, true);
     ui::Spinner s = p.a.spin("Loading");
     EXPECT_FALSE(s.Active());
     s.Stop();
