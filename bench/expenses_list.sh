@@ -11,43 +11,13 @@
 # usage: bench/expenses_list.sh        (COUNT=20000 RUNS=10 BUILD_DIR=build/bench)
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-build=${BUILD_DIR:-$root/build/bench}
+source "$(dirname "$0")/lib.sh"
+bench_init expenses_list cmake hyperfine curl jq python3
 count=${COUNT:-20000}
 runs=${RUNS:-10}
-work=$(mktemp -d)
-sandbox_pid=""
-cleanup() {
-  if [ -n "$sandbox_pid" ]; then
-    kill "$sandbox_pid" 2>/dev/null || true
-    wait "$sandbox_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-for tool in cmake hyperfine curl jq python3; do
-  command -v "$tool" >/dev/null || { echo "expenses_list: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
-done
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target budgora budgora-sandbox >/dev/null
+bench_build budgora budgora-sandbox
 budgora=$build/budgora
-
-"$build/sandbox/budgora-sandbox" --port 0 --auto-approve >"$work/sandbox.out" 2>"$work/sandbox.err" &
-sandbox_pid=$!
-api=""
-for _ in $(seq 100); do
-  api=$(sed -n 's/^listening on //p' "$work/sandbox.out")
-  [ -n "$api" ] && break
-  kill -0 "$sandbox_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$api" ] || { echo "expenses_list: the sandbox did not start" >&2; cat "$work/sandbox.err" >&2; exit 1; }
+bench_sandbox
 
 control() { curl -sS --fail --noproxy 127.0.0.1 -H 'Content-Type: application/json' -d "$2" "$api/__sandbox/$1"; }
 made=$(control generate "{\"expenses\": $count, \"seed\": 1}" | jq -r .count)

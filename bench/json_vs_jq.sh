@@ -7,24 +7,12 @@
 # usage: bench/json_vs_jq.sh        (RUNS=10 BUILD_DIR=build/bench COUNT=100000)
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-build=${BUILD_DIR:-$root/build/bench}
+source "$(dirname "$0")/lib.sh"
+bench_init json_vs_jq cmake hyperfine jq python3
 count=${COUNT:-100000}
 runs=${RUNS:-10}
 data=${BUDGORA_BENCH_JSON:-${TMPDIR:-/tmp}/budgora-bench-expenses-$count.json}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-for tool in cmake hyperfine jq python3; do
-  command -v "$tool" >/dev/null || { echo "json_vs_jq: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
-done
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target json_rekey bench_json >/dev/null
+bench_build json_rekey bench_json
 rekey=$build/bench/json_rekey
 
 [ -f "$data" ] || python3 "$here/gen_expenses.py" "$data" "$count"

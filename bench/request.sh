@@ -10,43 +10,13 @@
 # usage: bench/request.sh        (RUNS=200 BUILD_DIR=build/bench)
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-build=${BUILD_DIR:-$root/build/bench}
+source "$(dirname "$0")/lib.sh"
+bench_init request cmake hyperfine curl jq python3
 runs=${RUNS:-200}
-work=$(mktemp -d)
-sandbox_pid=""
-cleanup() {
-  if [ -n "$sandbox_pid" ]; then
-    kill "$sandbox_pid" 2>/dev/null || true
-    wait "$sandbox_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-for tool in cmake hyperfine curl jq python3; do
-  command -v "$tool" >/dev/null || { echo "request: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
-done
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target budgora budgora-sandbox >/dev/null
+bench_build budgora budgora-sandbox
 budgora=$build/budgora
 curlbin=$(command -v curl)
-
-"$build/sandbox/budgora-sandbox" --auto-approve --port 0 >"$work/sandbox.out" 2>"$work/sandbox.err" &
-sandbox_pid=$!
-api=""
-for _ in $(seq 100); do
-  api=$(sed -n 's/^listening on //p' "$work/sandbox.out")
-  [ -n "$api" ] && break
-  kill -0 "$sandbox_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$api" ] || { echo "request: the sandbox did not start" >&2; cat "$work/sandbox.err" >&2; exit 1; }
+bench_sandbox
 
 mkdir -m 0700 "$work/config"
 export BUDGORA_API_URL="$api" BUDGORA_CONFIG_DIR="$work/config"

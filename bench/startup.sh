@@ -7,22 +7,10 @@
 # usage: bench/startup.sh        (RUNS=300 BUILD_DIR=build/bench)
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-build=${BUILD_DIR:-$root/build/bench}
+source "$(dirname "$0")/lib.sh"
+bench_init startup cmake hyperfine curl python3
 runs=${RUNS:-300}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-for tool in cmake hyperfine curl python3; do
-  command -v "$tool" >/dev/null || { echo "startup: $tool is missing (scripts/bootstrap)" >&2; exit 1; }
-done
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUDGORA_BENCH=ON -DBUDGORA_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target budgora >/dev/null
+bench_build budgora
 budgora=$build/budgora
 truebin=$(command -v true)
 curlbin=$(command -v curl)
