@@ -3,10 +3,11 @@
 #include <exception>
 #include <iostream>
 
-#include "cmd/commands.h"
-#include "cmd/completion.h"
-#include "cmd/help.h"
-#include "cmd/usage.h"
+#include "app/app.h"
+#include "cli/completion.h"
+#include "cli/help.h"
+#include "cli/usage.h"
+#include "cmd/groups.h"
 #include "ui/ui.h"
 
 namespace budgora::cmd {
@@ -71,25 +72,6 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
   return root;
 }
 
-void wrapArgs(Command& c) {
-  if (!c.argCheck()) {
-    if (!c.hasSubcommands() || c.hasRun()) return;
-    c.args(noArgs());
-    c.run([](const Context&, Command& cmd, std::vector<std::string>) -> Result<> {
-      return fail(usagef(cmd, "{} needs a subcommand", cmd.path()));
-    });
-    c.markGroupOnly();
-  }
-  ArgCheck declared = c.argCheck();
-  c.args([declared](const Command& cmd, const std::vector<std::string>& args) -> Result<> {
-    auto r = declared(cmd, args);
-    if (r) return r;
-    if (cmd.hasSubcommands() && !args.empty())
-      return fail(usagef(cmd, "unknown command {} for {}", quote(args[0]), quote(cmd.path())));
-    return fail(usageError(cmd, r.error()));
-  });
-}
-
 bool checksForUpdates(const Command& c) {
   static constexpr std::string_view kNever[] = {
       "help", "update", "version", "completion", "__complete", "__completeNoDesc", "__self-update"};
@@ -98,68 +80,6 @@ bool checksForUpdates(const Command& c) {
       if (p->name() == n) return false;
   }
   return true;
-}
-
-bool jsonRequested(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--") return false;
-    if (a == "--json" || a == "--json=true") return true;
-  }
-  return false;
-}
-
-output::Error recordFor(const Err& err) {
-  if (const output::Error* rec = output::recordOf(err)) return *rec;
-  output::Error rec;
-  rec.Code = 2;
-  rec.Msg = err.message();
-  rec.Hint = "fix the command line";
-  if (rec.Msg.size() > 14 && rec.Msg.starts_with("unknown command"))
-    rec.Msg += " (see `budgora --help`)";
-  return rec;
-}
-
-int reportFailure(const Command& root, const Err& err, const std::vector<std::string>& args,
-                  const Context& ctx, const Streams& streams) {
-  output::Error rec = recordFor(err);
-  if (ctx.cancelled() && !rec.Silent) {
-    rec = output::Error{};
-    rec.Code = 5;
-    rec.Msg = "interrupted";
-  }
-  // A failure never ends as success, whatever code the record was given.
-  if (rec.Code <= 0) rec.Code = 1;
-  if (rec.Silent || rec.Msg.empty()) return rec.Code;
-
-  ui::Term t = ui::New(streams.err, streams.errFd);
-  std::string line = output::OneLine(rec.Msg);
-  t.Println(t.Color ? t.Fail(line) : "budgora: " + line);
-  t.Flush();
-  if (root.globals().json || jsonRequested(args)) {
-    (void)output::JSON(streams.out, rec.Doc());
-    streams.out.flush();
-  }
-  return rec.Code;
-}
-
-int ExecuteRoot(Command& root, const std::vector<std::string>& args, const Streams& streams) {
-  Context::installInterruptHandler();
-  Context ctx = Context::interruptible();
-  int code = 0;
-  try {
-    root.setOutput(streams.out, streams.outFd);
-    root.setErrOutput(streams.err, streams.errFd);
-    root.setContext(ctx);
-    Result<> r = executeTree(root, args);
-    streams.out.flush();
-    if (!r) code = reportFailure(root, r.error(), args, ctx, streams);
-  } catch (const std::exception& e) {
-    // Nothing in the tree throws on purpose; still, end with a line and a code.
-    streams.err << "budgora: " << output::OneLine(e.what()) << "\n";
-    code = 1;
-  }
-  Context::releaseInterruptHandler();
-  return code;
 }
 
 int Execute(std::string version, const std::vector<std::string>& args, const Streams& streams) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/ui.h"
-#include "ui/utf8.h"
+#include "core/utf8.h"
 
 namespace budgora::ui {
 namespace {

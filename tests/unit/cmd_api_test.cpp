@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "auth/oauth.h"
-#include "cmd/api.h"
-#include "cmd/app.h"
-#include "cmd/call.h"
-#include "cmd/command.h"
+#include "app/requests.h"
+#include "app/app.h"
+#include "cmd/api/api.h"
+#include "cli/command.h"
 #include "output/output.h"
 #include "ui/ui.h"
-#include "unit/cmd_printing.h"
+#include "unit/printing.h"
 
 using namespace budgora;
 using namespace budgora::cmd;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cmd/completion.h"
+#include "cli/completion.h"
 #include "cmd/root.h"
 
 using namespace budgora;

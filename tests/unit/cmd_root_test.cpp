@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cmd/completion.h"
+#include "cli/completion.h"
 #include "cmd/root.h"
 
 using namespace budgora;

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "cmd/commands.h"
+#include "cmd/groups.h"
 #include "cmd/root.h"
 
 using namespace budgora;

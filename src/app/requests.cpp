@@ -1,0 +1,375 @@
+// The request layer: URLs under the API root, bodies, answers read and decoded,
+// pages, jobs run side by side, confirmations and the reports of writes.
+#include "app/requests.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <istream>
+#include <iterator>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "app/app.h"
+#include "app/classify.h"
+#include "cli/usage.h"
+#include "format/format.h"
+#include "httpclient/httpclient.h"
+#include "output/output.h"
+
+namespace budgora::cmd {
+
+namespace {
+
+bool blank(std::string_view s) {
+  return s.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+jsonx::Value okValue() {
+  jsonx::Object o;
+  o.set("ok", true);
+  return o;
+}
+
+}  // namespace
+
+bool isTerminalFile(int fd) { return fd >= 0 && isatty(fd) == 1; }
+
+// ---- Free helpers ----
+
+std::string query(std::initializer_list<std::string_view> pairs) {
+  std::map<std::string, std::string> q;
+  auto it = pairs.begin();
+  while (it != pairs.end()) {
+    std::string_view key = *it++;
+    if (it == pairs.end()) break;  // a last key without a value
+    std::string_view value = *it++;
+    if (value.empty()) continue;
+    q[std::string(key)] = std::string(value);
+  }
+  if (q.empty()) return {};
+  std::string out = "?";
+  for (const auto& [k, v] : q) {
+    if (out.size() > 1) out += '&';
+    out += httpclient::QueryEscape(k) + "=" + httpclient::QueryEscape(v);
+  }
+  return out;
+}
+
+std::string undoHint(const jsonx::Value& v) {
+  std::string id = jsonx::Str(v, "batchId");
+  return id.empty() ? std::string() : "undo: budgora undo " + id;
+}
+
+std::string apiPath(std::string_view apiURL, std::string_view path) {
+  if (path.starts_with("/api/")) return std::string(apiURL) + std::string(path);
+  if (path.starts_with('/')) path.remove_prefix(1);
+  return std::string(apiURL) + "/api/v1/" + std::string(path);
+}
+
+std::optional<std::string> Body::bytes() const {
+  switch (kind_) {
+    case Kind::None:
+      return std::nullopt;
+    case Kind::Raw:
+      return raw_;
+    case Kind::Value:
+      return output::toJSON(value_);
+  }
+  return std::nullopt;
+}
+
+// ---- Requests ----
+
+Result<Answer> app::send(const Context& ctx, std::string_view method, std::string_view path,
+                         const Body& body) const {
+  const std::optional<std::string> bytes = body.bytes();
+  const std::string url = apiPath(apiURL, path);
+  const std::string m(method);
+  auto factory = [&]() -> Result<httpclient::Request> {
+    httpclient::Request req(m, url);
+    req.setHeader("Accept", "application/json");
+    if (bytes) {
+      req.setHeader("Content-Type", "application/json");
+      req.body = *bytes;
+    }
+    return req;
+  };
+  // The answer is kept up to kMaxAnswer; the rest is not read (the transfer
+  // stops there).
+  std::string got;
+  bool capped = false;
+  auto sink = [&](std::string_view chunk) {
+    const size_t room = kMaxAnswer - got.size();
+    if (chunk.size() > room) {
+      got.append(chunk.substr(0, room));
+      capped = true;
+      return false;
+    }
+    got.append(chunk);
+    return true;
+  };
+  auto resp = session->Do(ctx, factory, sink);
+  if (!resp) {
+    // The answer was a success (only those reach the sink) that was too long.
+    if (capped && resp.error().is(httpclient::ErrSinkStopped)) return Answer{got, {}, 200};
+    return fail(resp.error());
+  }
+  Answer a;
+  a.body = resp->body.empty() ? std::move(got) : std::move(resp->body);
+  a.headers = std::move(resp->headers);
+  a.status = resp->status;
+  return a;
+}
+
+Result<jsonx::Value> app::fetch(const Context& ctx, std::string_view method, std::string_view path,
+                                const Body& body) const {
+  auto a = send(ctx, method, path, body);
+  if (!a) return fail(a.error());
+  if (blank(a->body)) return okValue();
+  auto v = jsonx::Decode(a->body);
+  if (!v) return fail(Err::wrapf("the server's answer is not JSON", v.error()));
+  return std::move(*v);
+}
+
+Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::string_view method,
+                               std::string_view path, const Body& body) const {
+  ui::Spinner s = spin(label);
+  auto v = fetch(ctx, method, path, body);
+  s.Stop();
+  return v;
+}
+
+Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
+                       const std::function<bool(jsonx::Array&)>& take) const {
+  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
+  const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
+  std::string cursor;
+  for (;;) {
+    std::string p = first;
+    if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
+    auto page = fetch(ctx, "GET", p);
+    if (!page) return fail(page.error());
+    jsonx::Object* obj = page->asObject();
+    jsonx::Value* got = obj ? obj->find("items") : nullptr;
+    jsonx::Array none;
+    jsonx::Array* items = got ? got->asArray() : nullptr;
+    if (!take(items ? *items : none)) return {};
+    cursor = jsonx::Str(*page, "nextCursor");
+    if (cursor.empty()) cursor = jsonx::Str(*page, "next_cursor");
+    if (cursor.empty()) return {};
+  }
+}
+
+Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int pageSize,
+                                  int most) const {
+  jsonx::Array all;
+  auto r = eachPage(ctx, path, pageSize, [&](jsonx::Array& items) {
+    // Moved, not copied: with --all the pages add up to the whole ledger.
+    all.insert(all.end(), std::make_move_iterator(items.begin()),
+               std::make_move_iterator(items.end()));
+    if (most > 0 && all.size() >= size_t(most)) {
+      all.resize(size_t(most));
+      return false;
+    }
+    return true;
+  });
+  if (!r) return fail(r.error());
+  return all;
+}
+
+Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) const {
+  constexpr size_t kPiece = size_t{1} << 20;
+  jsonText doc;
+  std::string cur = "{\n  \"items\": [";
+  size_t count = 0;
+  auto r = eachPage(ctx, path, kAllPageSize, [&](jsonx::Array& items) {
+    for (jsonx::Value& it : items) {
+      cur += count++ ? ",\n    " : "\n    ";
+      output::appendJSON(cur, jsonx::Snake(std::move(it)), 2);
+      if (cur.size() >= kPiece) {
+        doc.push_back(std::move(cur));
+        cur.clear();
+        cur.reserve(kPiece + kPiece / 8);
+      }
+    }
+    return true;
+  });
+  if (!r) return fail(r.error());
+  cur += count ? "\n  ],\n" : "],\n";
+  cur += "  \"next_cursor\": null\n}\n";
+  doc.push_back(std::move(cur));
+  return doc;
+}
+
+Result<jsonx::Value> app::page(const Context& ctx, std::string_view path, int pageSize, bool all,
+                               std::string_view cursor) const {
+  if (all) {
+    auto items = pageAll(ctx, path, kAllPageSize, 0);
+    if (!items) return fail(items.error());
+    jsonx::Object o;
+    o.set("items", std::move(*items));
+    o.set("nextCursor", nullptr);
+    return jsonx::Value(std::move(o));
+  }
+  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
+  std::string p = std::string(path) + sep + "limit=" + std::to_string(pageSize);
+  // The person's --cursor, sent as they gave it.
+  if (!cursor.empty()) p += "&cursor=" + std::string(cursor);
+  return fetch(ctx, "GET", p);
+}
+
+Result<jsonx::Value> app::paged(const Context& ctx, std::string_view label, std::string_view path,
+                                int pageSize, bool all, std::string_view cursor) const {
+  ui::Spinner s = spin(label);
+  auto r = page(ctx, path, pageSize, all, cursor);
+  s.Stop();
+  return r;
+}
+
+Result<> app::confirm(const Command& c, bool yes, std::string_view question) const {
+  if (yes) return {};
+  if (!isTerminalFile(inFd) || !errs.IsTerminal())
+    return fail(usagef(c, "{} (pass --yes to confirm)", question));
+  if (errs.Color)
+    errs.Write(errs.Yellow("?") + " " + std::string(question) + errs.Dim(" [y/N] "));
+  else
+    errs.Write(std::string(question) + " [y/N] ");
+  errs.Flush();
+  std::string line;
+  if (in) std::getline(*in, line);
+  // The first word of the line: "yes please" is a yes.
+  size_t b = line.find_first_not_of(" \t\r\v\f");
+  std::string word;
+  if (b != std::string::npos) {
+    size_t e = line.find_first_of(" \t\r\v\f", b);
+    word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  }
+  for (char& ch : word)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  if (word == "y" || word == "yes") return {};
+  output::Error r;
+  r.Code = 1;
+  r.Msg = "cancelled; nothing was changed";
+  r.Hint = "pass --yes to confirm";
+  return fail(output::asErr(std::move(r)));
+}
+
+std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, int count,
+                                   const Job& job) const {
+  std::vector<outcome> outs(size_t(std::max(count, 0)));
+  if (count <= 0) return outs;
+  ui::Spinner s = spin(std::string(label) + " (" + std::to_string(count) + ")");
+  // At most kParallelJobs jobs run at once: that many workers take the jobs in
+  // index order, each starting the next one when its job returns.
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int i = next++; i < count; i = next++) {
+      outcome& o = outs[size_t(i)];
+      try {
+        auto r = job(ctx, i);
+        if (r)
+          o.v = std::move(*r);
+        else
+          o.err = r.error();
+      } catch (const std::exception& e) {
+        o.err = Err(e.what());
+      } catch (...) {
+        o.err = Err("unexpected failure");
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    try {
+      for (int w = 0; w < std::min(count, kParallelJobs); ++w) workers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      // No thread to spare: this thread works through the rest itself.
+      worker();
+    }
+  }
+  s.Stop();
+  return outs;
+}
+
+Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<outcome>& outcomes,
+                         std::string_view key, const LineFn& line) const {
+  jsonx::Array succeeded, failed;
+  std::vector<std::pair<std::string, output::Error>> failures;
+  std::vector<std::pair<std::string, const jsonx::Value*>> successes;
+  const jsonx::Value none;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string id = i < ids.size() ? ids[i] : std::to_string(i + 1);
+    const outcome& o = outcomes[i];
+    if (o.err) {
+      output::Error rec = classify(*o.err);
+      jsonx::Object entry;
+      entry.set("id", id);
+      entry.set("error", jsonx::Get(rec.Doc(), "error"));
+      failed.push_back(std::move(entry));
+      failures.emplace_back(id, std::move(rec));
+      continue;
+    }
+    const jsonx::Value& v = o.v ? *o.v : none;
+    jsonx::Object entry;
+    entry.set("id", id);
+    if (const jsonx::Object* obj = v.asObject())
+      for (const auto& [k, val] : *obj) entry.set(k, val);
+    succeeded.push_back(std::move(entry));
+    successes.emplace_back(id, &v);
+  }
+
+  if (json) {
+    jsonx::Object doc;
+    doc.set("ok", failures.empty());
+    doc.set(std::string(key), std::move(succeeded));
+    doc.set("failed", std::move(failed));
+    if (auto w = emit(doc); !w) return w;
+  } else {
+    for (const auto& [id, v] : successes) done(line ? line(id, *v) : id);
+    for (const auto& [id, rec] : failures) {
+      std::string text = output::OneLine(id + ": " + ui::Clean(rec.Msg));
+      errs.Println(errs.Color ? errs.Fail(text) : "budgora: " + text);
+    }
+    errs.Flush();
+  }
+
+  if (failures.empty()) return {};
+  output::Error r;
+  r.Silent = true;
+  r.Code = (failures.size() == 1 && successes.empty()) ? failures[0].second.Code : 1;
+  r.Msg = failures[0].second.Msg;
+  return fail(output::asErr(std::move(r)));
+}
+
+// ---- Output ----
+
+void app::done(std::string_view line, std::string_view detail) const {
+  if (out.Color) {
+    out.Println(out.Success(line));
+    if (!detail.empty()) out.Println("  " + out.Dim(detail));
+  } else {
+    out.Println(line);
+    if (!detail.empty()) out.Println(detail);
+  }
+  out.Flush();
+}
+
+Result<> app::emit(const jsonx::Value& v) const { return output::JSON(*stdOut, jsonx::Snake(v)); }
+
+Result<> app::emitText(const jsonText& doc) const {
+  for (const std::string& piece : doc) stdOut->write(piece.data(), std::streamsize(piece.size()));
+  stdOut->flush();
+  if (!*stdOut) return fail("writing output: write failed");
+  return {};
+}
+
+Result<> app::show(const jsonx::Value& v, const std::function<void()>& printer) const {
+  if (json) return emit(v);
+  if (printer) printer();
+  return {};
+}
+
+}  // namespace budgora::cmd

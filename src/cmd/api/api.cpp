@@ -1,0 +1,155 @@
+// `api`: one raw request to any route of the service with this login, the
+// answer printed as the server sent it (re-indented), or saved to a file.
+#include "cmd/api/api.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "app/app.h"
+#include "cli/usage.h"
+#include "output/output.h"
+
+namespace budgora::cmd {
+
+namespace {
+
+struct APIFlags {
+  std::string out;
+  std::string timeout = formatDuration(std::chrono::minutes(10));
+};
+
+constexpr const char* kAPILong =
+    "Call any route of the Budgora API with this login: the REST API under /api/v1 (camelCase,\n"
+    "docs/api.md) and the assistant under /api/v1/chat (prefix the path with chat/). The path\n"
+    "is relative to /api/v1. The answer is printed exactly as the server sent it (not "
+    "converted\n"
+    "to snake_case). Password, Sign in with Apple and account deletion are refused for CLI "
+    "logins.";
+
+constexpr const char* kAPIExample =
+    "  budgora api GET 'expenses?month=2026-11&limit=5'\n"
+    "  budgora api POST expenses '{\"amount\":\"12.50\",\"description\":\"Coffee\","
+    "\"occurredOn\":\"2026-11-03\"}'\n"
+    "  budgora api GET chat/sessions\n"
+    "  echo '{\"name\":\"Ana\"}' | budgora api PATCH me -";
+
+// JSON's own white space, nothing wider.
+std::string trimJSONSpace(std::string_view s) {
+  constexpr std::string_view ws = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(ws);
+  return std::string(s.substr(b, e - b + 1));
+}
+
+Err writeFailure(const std::string& path, const std::string& why) {
+  output::Error r;
+  r.Code = 1;
+  r.Msg = "cannot write " + path + ": " + why;
+  return output::asErr(std::move(r));
+}
+
+Result<std::string> readAll(std::istream* in) {
+  if (!in) return fail("no standard input");
+  std::string s{std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>()};
+  if (in->bad()) return fail("read error");
+  return s;
+}
+
+Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
+                 std::vector<std::string> args) {
+  std::string method = args[0];
+  for (char& ch : method)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  if (method != "GET" && method != "PUT" && method != "POST" && method != "PATCH" &&
+      method != "DELETE")
+    return fail(usagef(c, "METHOD must be GET, POST, PUT, PATCH or DELETE"));
+  const std::string& path = args[1];
+
+  Body body;
+  if (args.size() > 2) {
+    std::string text = args[2];
+    if (text == "-") {
+      auto got = readAll(a.in);
+      if (!got)
+        return fail(usagef(c, "cannot read the body from stdin: {}", got.error().message()));
+      text = std::move(*got);
+    }
+    text = trimJSONSpace(text);
+    if (text.empty() || !jsonx::DecodeExact(text)) return fail(usagef(c, "the body must be JSON"));
+    body = Raw{std::move(text)};
+  }
+
+  ui::Spinner s = a.spin(method + " " + ui::Clean(path));
+  auto answer = a.send(ctx, method, path, body);
+  s.Stop();
+  if (!answer) return fail(answer.error());
+  std::string bytes = std::move(answer->body);
+  if (trimJSONSpace(bytes).empty()) bytes = "{\"ok\":true}";
+
+  if (!f.out.empty()) {
+    auto n = writeOut(f.out, bytes);
+    if (!n) return fail(n.error());
+    *a.stdOut << "wrote " << *n << " bytes to " << f.out << "\n";
+    a.stdOut->flush();
+    return {};
+  }
+  if (a.out.Color) {
+    a.out.Println(a.out.JSON(bytes));
+  } else {
+    std::string pretty = output::Pretty(bytes);
+    if (!pretty.ends_with('\n')) pretty += '\n';
+    a.out.Write(pretty);
+  }
+  a.out.Flush();
+  if (!*a.stdOut) return fail("cannot write the answer to standard output");
+  return {};
+}
+
+}  // namespace
+
+std::string marshalIndent(const jsonx::Value& v) {
+  if (const std::string* s = v.asString()) return *s;
+  return output::toJSON(v);
+}
+
+Result<size_t> writeOut(const std::string& path, std::string_view bytes) {
+  std::string data(bytes);
+  if (!data.empty() && !data.ends_with('\n')) data += '\n';
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(writeFailure(path, "open " + path + ": " + std::strerror(errno)));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      std::string why = "write " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return fail(writeFailure(path, why));
+    }
+    done += size_t(w);
+  }
+  if (::close(fd) != 0)
+    return fail(writeFailure(path, "close " + path + ": " + std::strerror(errno)));
+  return done;
+}
+
+std::unique_ptr<Command> newAPICmd() {
+  auto c = Command::make("api <METHOD> <path> [<json-body>|-]",
+                         "Call any Budgora API route directly (raw JSON in and out)");
+  c->longHelp(kAPILong).example(kAPIExample);
+  auto& f = c->own<APIFlags>();
+  c->flag(f.out, "out", "write the answer to this file").shorthand('o');
+  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  c->args(between(2, 3));
+  c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
+    return apiBody(ctx, a, cmd, f, std::move(args));
+  }));
+  return c;
+}
+
+}  // namespace budgora::cmd

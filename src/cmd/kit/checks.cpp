@@ -1,0 +1,38 @@
+#include "cmd/kit/kit.h"
+
+namespace budgora::cmd::kit {
+
+void bindPage(Command& c, pageFlags& f) {
+  c.flag(f.limit, "limit", "how many per page, 1-200");
+  c.flag(f.cursor, "cursor", "continue from a previous page's next_cursor");
+  c.flag(f.all, "all", "follow every page and return all matches");
+}
+
+Result<> checkLimit(const Command& c, int limit) {
+  if (limit < 1 || limit > 200) return fail(usagef(c, "--limit must be 1-200"));
+  return {};
+}
+
+Result<> checkMonth(const Command& c, std::string_view flag, std::string_view value) {
+  if (value.empty() || isMonth(value)) return {};
+  return fail(usagef(c, "--{} must be YYYY-MM", flag));
+}
+
+Result<> checkDate(const Command& c, std::string_view flag, std::string_view value) {
+  if (value.empty() || isDate(value)) return {};
+  return fail(usagef(c, "--{} must be YYYY-MM-DD", flag));
+}
+
+Result<> checkRange(const Command& c, std::string_view from, std::string_view to) {
+  if ((!from.empty() && !isDate(from)) || (!to.empty() && !isDate(to)))
+    return fail(usagef(c, "--from and --to must be YYYY-MM-DD"));
+  return {};
+}
+
+Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
+                     const std::vector<std::string>& choices) {
+  if (value.empty()) return {};
+  return oneOfFlag(c, flag, value, choices);
+}
+
+}  // namespace budgora::cmd::kit

@@ -1,0 +1,193 @@
+// What every command group is built from, so that a group reads like a form:
+// its flag records, how they become a request (pure functions), its printers,
+// and a constructor that hands these to the scaffolds below.
+//
+//   const kit::resource kIncome{.noun = "income", .path = "income", .item = "income"};
+//   c->add(kit::getCmd(kIncome, "Show one income record", printIncome));
+//   c->add(kit::deleteManyCmd(kIncome, "Delete one or more income records"));
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "app/requests.h"
+#include "cli/command.h"
+#include "cli/usage.h"
+#include "format/format.h"
+
+namespace budgora::cmd::kit {
+
+// ---- Flag records and their checks ----
+//
+// Checks are plain functions so that each group runs them in the order its
+// Part gives; `firstFailure` keeps that order readable.
+
+// --limit, --cursor and --all.
+struct pageFlags {
+  int limit = 50;
+  std::string cursor;
+  bool all = false;
+};
+void bindPage(Command& c, pageFlags& f);
+// "--limit must be 1-200".
+Result<> checkLimit(const Command& c, int limit);
+
+// --month, --from and --to.
+struct periodFlags {
+  std::string month, from, to;
+};
+// "--month must be YYYY-MM" for a non-empty text that is not a month.
+Result<> checkMonth(const Command& c, std::string_view flag, std::string_view value);
+// "--<flag> must be YYYY-MM-DD" for a non-empty text that is not a date.
+Result<> checkDate(const Command& c, std::string_view flag, std::string_view value);
+// "--from and --to must be YYYY-MM-DD".
+Result<> checkRange(const Command& c, std::string_view from, std::string_view to);
+// oneOfFlag for a non-empty value.
+Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
+                     const std::vector<std::string>& choices);
+
+// The first failure of checks already made, in the order given.
+inline Result<> firstFailure(std::initializer_list<Result<>> checks) {
+  for (const Result<>& r : checks)
+    if (!r) return r;
+  return {};
+}
+
+// ---- Dates ----
+
+// The local date "YYYY-MM-DD" and month "YYYY-MM" of now.
+std::string today();
+std::string thisMonth();
+// The month a listing shows: `month`, else this month when no narrowing flag
+// (`others`) is given, else "" (no month filter).
+std::string effectiveMonth(std::string_view month, std::initializer_list<std::string_view> others);
+
+// ---- Exact sums of decimal texts ----
+
+// Sums amounts in millionths (128-bit), so that a column of decimal texts adds
+// up exactly; a text that is not a plain decimal counts as nothing.
+class decimalSum {
+ public:
+  void add(std::string_view amount, bool negate = false);
+  // Two decimals, half away from zero ("-0.00" never appears).
+  std::string text() const;
+
+ private:
+  __int128 millionths_ = 0;
+};
+
+// ---- The resource a group manages ----
+
+struct resource {
+  std::string noun;  // "expense", "income", "planned": in questions and lines
+  std::string path;  // the collection's route: "expenses"
+  std::string item;  // the key of one item in an answer: "expense"
+  // The question before a delete; "Delete %d %s item(s)?" when empty.
+  std::string confirm = {};
+
+  // The route of one item: the id as one escaped path segment, so that no id
+  // can reach another route.
+  std::string itemPath(std::string_view id) const;
+  std::string confirmText(size_t count) const;
+};
+
+// "id X · undo: budgora undo B" (or without the undo part).
+std::string idAndUndo(std::string_view id, const jsonx::Value& answer);
+
+// ---- Bodies of add and edit ----
+
+// Builds a JSON body from the flags that were given: on add a flag counts when
+// its text is not empty (or the switch is on); on edit when it was given on the
+// command line, and a blank text then clears the field with null.
+class body {
+ public:
+  body(const Command& c, bool edit) : c_(c), edit_(edit) {}
+
+  bool edit() const { return edit_; }
+  bool given(std::string_view flag) const;
+  // A text field, when not empty and (on edit) given.
+  body& text(std::string_view flag, const std::string& value, std::string_view key);
+  // A text field exactly as given, blank included (the service judges it).
+  body& raw(std::string_view flag, const std::string& value, std::string_view key);
+  // A given text, or null when it is blank (a note).
+  body& nullable(std::string_view flag, const std::string& value, std::string_view key);
+  // `value` under `key` when the switch was given and is on.
+  body& whenOn(std::string_view flag, bool on, std::string_view key, jsonx::Value value);
+  // `value` under `key`, when the flag was given at all.
+  body& whenGiven(std::string_view flag, std::string_view key, jsonx::Value value);
+  // `value` under `key` unconditionally (a later rule overwrites an earlier one).
+  body& set(std::string_view key, jsonx::Value value);
+  bool failed() const { return err_.has_value(); }
+  // A word resolved to an id by `resolve`; "none" or blank clears it on edit.
+  body& ref(std::string_view flag, const std::string& word, std::string_view key,
+            const std::function<Result<std::optional<std::string>>(std::string_view)>& resolve);
+  // A non-empty, given word resolved to an id.
+  body& id(std::string_view flag, const std::string& word, std::string_view key,
+           const std::function<Result<std::string>(std::string_view)>& resolve);
+  body& check(Result<> r);
+
+  // The body, or the first failure met while building it.
+  Result<jsonx::Object> take();
+  // `take`, refusing an edit that would send nothing.
+  Result<jsonx::Object> takeChange();
+
+ private:
+  const Command& c_;
+  bool edit_;
+  jsonx::Object o_;
+  std::optional<Err> err_;
+};
+
+// ---- Scaffolds ----
+
+// The printer of one answer (the whole answer; most read answer[item]).
+using printer = std::function<void(const Context&, const app&, const jsonx::Value&)>;
+// The success line of a write from its answer.
+using doneFn = std::function<void(const Context&, const app&, const jsonx::Value&)>;
+
+// `get <id>`: GET the item and print it, or the answer with --json.
+std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printer print);
+
+// Sends a write with its spinner and prints its done line (or the answer).
+Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
+               std::string_view path, jsonx::Object payload, const doneFn& done);
+
+// Deletes every id after `confirm`, side by side, reporting under "deleted"
+// with "Deleted <id> · <undo hint>".
+Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,
+                    const std::vector<std::string>& ids);
+// The command "delete <id>..." (alias "rm", --yes/-y) running `deleteMany`.
+std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp);
+
+// A listing run: the spinner over the list request and any lookups started
+// beside it (`beside`, joined before the answer is read), one page or every
+// page (`--all`, written page by page with --json), then `show`.
+struct listing {
+  std::string label;  // "Loading expenses"
+  std::string path;   // with its query
+  const pageFlags* page = nullptr;
+  std::vector<std::function<void()>> beside;
+};
+Result<> list(const Context& ctx, app& a, const listing& l,
+              const std::function<void(const jsonx::Value&)>& print);
+
+// ---- Detail views ----
+
+// Label/value rows with every label padded to `width` display cells.
+struct detail {
+  int width;
+  std::vector<std::pair<std::string, std::string>> rows;
+
+  detail& row(std::string label, std::string value) {
+    rows.emplace_back(std::move(label), std::move(value));
+    return *this;
+  }
+  void print(const ui::Term& t) const;
+};
+
+}  // namespace budgora::cmd::kit

@@ -1,0 +1,77 @@
+#include <thread>
+
+#include "cmd/kit/kit.h"
+
+namespace budgora::cmd::kit {
+
+std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printer print) {
+  auto c = Command::make("get <id>", std::move(shortHelp));
+  c->args(exactly(1));
+  c->run(run([r, print = std::move(print)](const Context& ctx, app& a, Command&,
+                                           std::vector<std::string> args) -> Result<> {
+    auto v = a.load(ctx, "Loading", "GET", r.itemPath(args[0]));
+    if (!v) return fail(v.error());
+    return a.show(*v, [&] { print(ctx, a, *v); });
+  }));
+  return c;
+}
+
+Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
+               std::string_view path, jsonx::Object payload, const doneFn& done) {
+  auto v = a.load(ctx, label, method, path, std::move(payload));
+  if (!v) return fail(v.error());
+  return a.show(*v, [&] { done(ctx, a, *v); });
+}
+
+Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,
+                    const std::vector<std::string>& ids) {
+  if (auto ok = a.confirm(c, yes, r.confirmText(ids.size())); !ok) return ok;
+  auto outs = a.parallel(ctx, "Deleting", int(ids.size()), [&](const Context& jc, int i) {
+    return a.fetch(jc, "DELETE", r.itemPath(ids[size_t(i)]));
+  });
+  return a.reportMany(ids, outs, "deleted", [](const std::string& id, const jsonx::Value& v) {
+    const std::string undo = undoHint(v);
+    return undo.empty() ? "Deleted " + id : "Deleted " + id + " · " + undo;
+  });
+}
+
+std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp) {
+  auto c = Command::make("delete <id>...", std::move(shortHelp));
+  c->aliases({"rm"});
+  auto& yes = c->own<bool>(false);
+  c->flag(yes, "yes", "do not ask for confirmation").shorthand('y');
+  c->args(atLeast(1));
+  c->run(run([r, &yes](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
+    return deleteMany(ctx, a, cmd, r, yes, args);
+  }));
+  return c;
+}
+
+Result<> list(const Context& ctx, app& a, const listing& l,
+              const std::function<void(const jsonx::Value&)>& print) {
+  const bool whole = a.json && l.page->all;
+  ui::Spinner s = a.spin(l.label);
+  Result<jsonx::Value> doc;
+  Result<jsonText> text;
+  {
+    std::vector<std::jthread> lookups;
+    lookups.reserve(l.beside.size());
+    for (const auto& fill : l.beside) lookups.emplace_back(fill);
+    if (whole)
+      text = a.allPagesJSON(ctx, l.path);
+    else
+      doc = a.page(ctx, l.path, l.page->limit, l.page->all, l.page->cursor);
+  }
+  s.Stop();
+  if (!text) return fail(text.error());
+  if (whole) return a.emitText(*text);
+  if (!doc) return fail(doc.error());
+  return a.show(*doc, [&] { print(*doc); });
+}
+
+void detail::print(const ui::Term& t) const {
+  for (const auto& [label, value] : rows) t.Println(ui::Pad(t.Dim(label), width) + value);
+  t.Flush();
+}
+
+}  // namespace budgora::cmd::kit
