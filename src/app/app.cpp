@@ -8,6 +8,7 @@
 
 #include "app/classify.h"
 #include "cli/usage.h"
+#include "core/text.h"
 #include "format/format.h"
 #include "output/output.h"
 
@@ -15,26 +16,9 @@ namespace budgora::cmd {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+Err urlError(std::string msg) { return output::failure(output::Exit::Usage, std::move(msg)); }
 
-Err urlError(std::string msg) {
-  output::Error r;
-  r.Code = 2;
-  r.Msg = std::move(msg);
-  return output::asErr(std::move(r));
-}
-
-Err recordErr(int code, const Err& e) {
-  output::Error r;
-  r.Code = code;
-  r.Msg = e.message();
-  return output::asErr(std::move(r));
-}
+Err recordErr(output::Exit code, const Err& e) { return output::failure(code, e.message()); }
 
 std::string envOr(const char* name) {
   const char* v = std::getenv(name);
@@ -46,7 +30,7 @@ std::string envOr(const char* name) {
 // ---- API URL ----
 
 bool isLoopback(std::string_view host) {
-  if (lower(host) == "localhost") return true;
+  if (asciiLower(host) == "localhost") return true;
   std::string h(host);
   in_addr v4{};
   if (inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
@@ -71,10 +55,10 @@ Result<std::string> resolveAPIURL(std::string_view flagValue) {
   if (text.find('#') != std::string::npos) return invalid();
   auto u = httpclient::ParseURL(text);
   if (!u || u->host.empty() || !u->query.empty()) return invalid();
-  std::string scheme = lower(u->scheme);
+  std::string scheme = asciiLower(u->scheme);
   if (scheme != "https" && scheme != "http") return invalid();
   // Only "scheme://host..." names a server ("https:host" does not).
-  if (lower(text).rfind(scheme + "://", 0) != 0) return invalid();
+  if (asciiLower(text).rfind(scheme + "://", 0) != 0) return invalid();
 
   std::string host = u->host;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
@@ -82,8 +66,8 @@ Result<std::string> resolveAPIURL(std::string_view flagValue) {
   // The parser rewrites short IPv4 forms ("127.1", "0x7f.1") to dotted quads;
   // only a loopback address written out in full counts.
   in_addr v4{};
-  const bool rewritten =
-      inet_pton(AF_INET, host.c_str(), &v4) == 1 && lower(text).find(host) == std::string::npos;
+  const bool rewritten = inet_pton(AF_INET, host.c_str(), &v4) == 1 &&
+                         asciiLower(text).find(host) == std::string::npos;
   if (scheme == "http" && (!isLoopback(host) || rewritten))
     return fail(urlError("API URL " + quote(chosen) +
                          " must use https (http is only allowed for localhost)"));
@@ -101,9 +85,9 @@ Result<app> newApp(const Command& c) {
   auto url = resolveAPIURL(c.globals().apiURL);
   if (!url) return fail(url.error());
   auto st = store::Open(*url, c.errStream());
-  if (!st) return fail(recordErr(2, st.error()));
+  if (!st) return fail(recordErr(output::Exit::Usage, st.error()));
   auto lock = store::LockPath(*url);
-  if (!lock) return fail(recordErr(5, lock.error()));
+  if (!lock) return fail(recordErr(output::Exit::Unavailable, lock.error()));
 
   auto http = httpclient::Client::New(c.globals().version);
   auto session = std::make_shared<auth::Session>(*url, http, *st, lock->string());
@@ -167,10 +151,39 @@ std::chrono::nanoseconds timeoutFor(const Command& c) {
   return *d;
 }
 
+namespace {
+
+// The time-out hint names --timeout only where the command has that flag.
+Err timeoutHintFor(const Command& c, Err e) {
+  const output::Error* rec = output::recordOf(e);
+  if (!rec || rec->Hint != kHintTimeout || c.lookupFlag("timeout")) return e;
+  output::Error mended = *rec;
+  mended.Hint = std::string(kHintLater);
+  return output::asErr(std::move(mended));
+}
+
+AppFactory& factorySlot() {
+  static AppFactory f;
+  return f;
+}
+
+}  // namespace
+
+Result<app> makeApp(const Command& c) {
+  const AppFactory& f = factorySlot();
+  return f ? f(c) : newApp(c);
+}
+
+scopedAppFactory::scopedAppFactory(AppFactory f) : previous_(std::move(factorySlot())) {
+  factorySlot() = std::move(f);
+}
+
+scopedAppFactory::~scopedAppFactory() { factorySlot() = std::move(previous_); }
+
 RunFn run(runner body) {
   return [body = std::move(body)](const Context& ctx, Command& c,
                                   std::vector<std::string> args) -> Result<> {
-    auto a = newApp(c);
+    auto a = makeApp(c);
     if (!a) return fail(a.error());
     const std::chrono::nanoseconds timeout = timeoutFor(c);
     // A deadline beyond what the clock can hold is no deadline at all.
@@ -187,14 +200,13 @@ RunFn run(runner body) {
     const bool timedOut = !r && derived.deadlinePassed() && !ctx.cancelled();
     // Release anything still waiting on the derived context.
     derived.cancel();
-    if (timedOut) {
-      output::Error rec;
-      rec.Code = 5;
-      rec.Msg = "timed out after " + formatDuration(timeout);
-      rec.Hint = std::string(kHintTimeout);
-      return fail(output::asErr(std::move(rec)));
-    }
-    return classify(r);
+    if (timedOut)
+      return fail(timeoutHintFor(c, output::failure(output::Exit::Unavailable,
+                                                    "timed out after " + formatDuration(timeout),
+                                                    std::string(kHintTimeout))));
+    Result<> classified = classify(r);
+    if (!classified) return fail(timeoutHintFor(c, classified.error()));
+    return classified;
   };
 }
 

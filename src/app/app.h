@@ -75,6 +75,14 @@ struct Answer {
 // without ever being copied whole.
 using jsonText = std::vector<std::string>;
 
+// One request as the request layer sends it, for a stub transport.
+struct call {
+  std::string method;
+  std::string url;
+  std::optional<std::string> body;
+};
+using Transport = std::function<Result<Answer>(const Context&, const call&)>;
+
 // One job of `parallel`: its value, or its error.
 struct outcome {
   std::optional<jsonx::Value> v;
@@ -101,6 +109,9 @@ struct app {
   // The global switches, as parsed for this run.
   bool json = false;
   bool quiet = false;
+  // When set, every request goes here instead of through the session and the
+  // network (tests of commands run in-process).
+  Transport transport = nullptr;
   // The lists names are resolved against, shared by copies of this app so
   // that one run fetches each list once.
   std::shared_ptr<runCache> cache = newRunCache();
@@ -224,6 +235,23 @@ using runner = std::function<Result<>(const Context&, app&, Command&, std::vecto
 
 // The app for this command; its errors are already records (code 2 or 5).
 Result<app> newApp(const Command& c);
+
+// How `run` makes a command's app: `newApp`, unless a test put its own maker in
+// place (an app printing into strings, with a stub `transport`), so that a
+// command can be run in-process without a service.
+using AppFactory = std::function<Result<app>(const Command&)>;
+Result<app> makeApp(const Command& c);
+// Puts `f` in place for its lifetime, then restores the previous maker.
+class scopedAppFactory {
+ public:
+  explicit scopedAppFactory(AppFactory f);
+  ~scopedAppFactory();
+  scopedAppFactory(const scopedAppFactory&) = delete;
+  scopedAppFactory& operator=(const scopedAppFactory&) = delete;
+
+ private:
+  AppFactory previous_;
+};
 // The API URL from --api-url, BUDGORA_API_URL or the default, checked and
 // normalised (no trailing "/", no user information).
 Result<std::string> resolveAPIURL(std::string_view flagValue);

@@ -87,6 +87,7 @@ Result<Answer> app::send(const Context& ctx, std::string_view method, std::strin
                          const Body& body) const {
   const std::optional<std::string> bytes = body.bytes();
   const std::string url = apiPath(apiURL, path);
+  if (transport) return transport(ctx, call{std::string(method), url, bytes});
   const std::string m(method);
   auto factory = [&]() -> Result<httpclient::Request> {
     httpclient::Request req(m, url);

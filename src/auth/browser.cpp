@@ -1,6 +1,7 @@
 // Starts the person's browser on a URL without a shell: the URL is one argv
 // entry, so nothing in it can be read as a command or an option.
 #include "auth/browser.h"
+#include "core/text.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -62,11 +63,7 @@ Outcome launch(const std::string& program, const std::string& url) {
 }
 
 bool isWebURL(const std::string& url) {
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  std::string head = lower(url.substr(0, 8));
+  const std::string head = asciiLower(url.substr(0, 8));
   return head.starts_with("http://") || head.starts_with("https://");
 }
 

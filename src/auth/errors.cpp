@@ -4,6 +4,7 @@
 #include <string>
 
 #include "auth/oauth.h"
+#include "core/text.h"
 #include "jsonx/jsonx.h"
 
 namespace budgora::auth {
@@ -116,14 +117,6 @@ std::string_view reasonPhrase(int status) {
   }
 }
 
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
 // A member that must be a text when present: absent and null read as "";
 // another type makes `ok` false (the body is then not of the expected shape).
 std::string textMember(const jsonx::Object& o, std::string_view key, bool& ok) {
@@ -135,7 +128,7 @@ std::string textMember(const jsonx::Object& o, std::string_view key, bool& ok) {
 }
 
 std::optional<int> wholeNumber(std::string_view s) {
-  s = trim(s);
+  s = trimASCII(s);
   if (s.empty()) return std::nullopt;
   int n = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -204,9 +197,9 @@ HTTPError ParseHTTPError(int status, const httpclient::Headers& headers, std::st
       if (!reason.empty()) h.Code = reason;
     }
   }
-  h.Detail = std::string(trim(h.Detail));
-  if (h.Detail.empty()) h.Detail = std::string(trim(detail));
-  if (h.Detail.empty()) h.Detail = std::string(trim(message));
+  h.Detail = std::string(trimASCII(h.Detail));
+  if (h.Detail.empty()) h.Detail = std::string(trimASCII(detail));
+  if (h.Detail.empty()) h.Detail = std::string(trimASCII(message));
 
   if (auto ra = headers.find("Retry-After")) {
     if (auto n = wholeNumber(*ra)) h.RetryAfter = *n;

@@ -13,6 +13,7 @@
 
 #include "auth/oauth.h"
 #include "core/quote.h"
+#include "core/text.h"
 
 namespace budgora::auth {
 namespace {
@@ -213,9 +214,8 @@ Result<store::Credentials> login(const Context& ctx, std::string_view apiURL,
                         {"client_id", clientID},
                         {"code_verifier", *verifier}});
   if (!tok) return fail(Err::wrapf("code exchange failed", tok.error()));
-  std::string type = tok->TokenType;
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (type != "bearer") return fail(fmt::format("unexpected token type {}", quote(tok->TokenType)));
+  if (asciiLower(tok->TokenType) != "bearer")
+    return fail(fmt::format("unexpected token type {}", quote(tok->TokenType)));
 
   store::Credentials c;
   c.APIURL = std::string(apiURL);

@@ -36,10 +36,7 @@ bool jsonRequested(const std::vector<std::string>& args) {
 
 output::Error recordFor(const Err& err) {
   if (const output::Error* rec = output::recordOf(err)) return *rec;
-  output::Error rec;
-  rec.Code = 2;
-  rec.Msg = err.message();
-  rec.Hint = "fix the command line";
+  output::Error rec = output::record(output::Exit::Usage, err.message(), "fix the command line");
   if (rec.Msg.size() > 14 && rec.Msg.starts_with("unknown command"))
     rec.Msg += " (see `budgora --help`)";
   return rec;
@@ -49,12 +46,10 @@ int reportFailure(const Command& root, const Err& err, const std::vector<std::st
                   const Context& ctx, const Streams& streams) {
   output::Error rec = recordFor(err);
   if (ctx.cancelled() && !rec.Silent) {
-    rec = output::Error{};
-    rec.Code = 5;
-    rec.Msg = "interrupted";
+    rec = output::record(output::Exit::Unavailable, "interrupted");
   }
   // A failure never ends as success, whatever code the record was given.
-  if (rec.Code <= 0) rec.Code = 1;
+  if (rec.Code <= 0) rec.Code = static_cast<int>(output::Exit::Failed);
   if (rec.Silent || rec.Msg.empty()) return rec.Code;
 
   ui::Term t = ui::New(streams.err, streams.errFd);

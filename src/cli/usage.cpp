@@ -7,11 +7,8 @@
 namespace budgora::cmd {
 
 Err usageError(const Command& c, std::string_view msg) {
-  output::Error rec;
-  rec.Code = 2;
-  rec.Msg = std::string(msg) + " (see `" + c.path() + " --help`)";
-  rec.Hint = "fix the command line";
-  return output::asErr(std::move(rec));
+  return output::failure(output::Exit::Usage, std::string(msg) + " (see `" + c.path() + " --help`)",
+                         "fix the command line");
 }
 
 Err usageError(const Command& c, const Err& e) { return usageError(c, e.message()); }

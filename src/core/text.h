@@ -15,6 +15,8 @@ std::string asciiUpper(std::string_view s);
 bool equalASCIIFold(std::string_view a, std::string_view b);
 // Without Unicode white space at either end.
 std::string_view trimSpace(std::string_view s);
+// Space, tab, CR, LF, VT or FF.
+inline bool isASCIISpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Without ASCII white space (space, tab, CR, LF, VT, FF) at either end.
 std::string_view trimASCII(std::string_view s);
 // The words between runs of Unicode white space.

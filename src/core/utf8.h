@@ -67,6 +67,12 @@ inline Unit decode(std::string_view s, std::size_t i) {
   return {cp, n};
 }
 
+// The length of the well-formed sequence at s[i], or 0 when none starts there.
+inline std::size_t validLen(std::string_view s, std::size_t i) {
+  const Unit u = decode(s, i);
+  return u.cp == kInvalid ? 0 : u.len;
+}
+
 inline void append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -3,15 +3,27 @@
 
 namespace budgora::output {
 
+Error record(Exit code, std::string msg, std::string hint) {
+  Error e;
+  e.Code = static_cast<int>(code);
+  e.Msg = std::move(msg);
+  e.Hint = std::move(hint);
+  return e;
+}
+
+Err failure(Exit code, std::string msg, std::string hint) {
+  return asErr(record(code, std::move(msg), std::move(hint)));
+}
+
 std::string codeName(int code) {
   switch (code) {
-    case 2:
+    case static_cast<int>(Exit::Usage):
       return "usage";
-    case 3:
+    case static_cast<int>(Exit::Login):
       return "login_required";
-    case 4:
+    case static_cast<int>(Exit::RateLimited):
       return "rate_limited";
-    case 5:
+    case static_cast<int>(Exit::Unavailable):
       return "unavailable";
     default:
       return "failed";

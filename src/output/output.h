@@ -11,8 +11,18 @@
 
 namespace budgora::output {
 
+// The program's exit codes.
+enum class Exit : int {
+  OK = 0,
+  Failed = 1,
+  Usage = 2,
+  Login = 3,
+  RateLimited = 4,
+  Unavailable = 5
+};
+
 struct Error {
-  int Code = 1;
+  int Code = 1;  // an Exit
   std::string Msg;
   std::string Hint;
   int Status = 0;
@@ -24,6 +34,11 @@ struct Error {
   // The JSON error document ({"ok": false, "error": {...}}).
   jsonx::Value Doc() const;
 };
+
+// The one way to make a record: its exit code, message and hint.
+Error record(Exit code, std::string msg, std::string hint = {});
+// The same record carried by an Err.
+Err failure(Exit code, std::string msg, std::string hint = {});
 
 // An Err that carries the record (its text is Msg), and the way back.
 Err asErr(Error e);

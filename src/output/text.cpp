@@ -1,4 +1,6 @@
 // Text shorteners for one-line messages.
+#include "core/text.h"
+#include "core/utf8.h"
 #include "output/output.h"
 #include "output/utf8.h"
 
@@ -6,22 +8,12 @@ namespace budgora::output {
 
 namespace {
 
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 constexpr size_t kMaxLine = 300;
 
 }  // namespace
 
 std::string FirstSentence(std::string_view text) {
-  std::string_view s = trim(text);
+  std::string_view s = trimASCII(text);
   if (size_t nl = s.find('\n'); nl != std::string_view::npos) s = s.substr(0, nl);
   if (size_t stop = s.find(". "); stop != std::string_view::npos) s = s.substr(0, stop + 1);
   return std::string(s);
@@ -30,8 +22,8 @@ std::string FirstSentence(std::string_view text) {
 std::string OneLine(std::string_view text) {
   std::string folded;
   folded.reserve(text.size());
-  for (char c : trim(text)) {
-    if (space(c)) {
+  for (char c : trimASCII(text)) {
+    if (isASCIISpace(c)) {
       if (folded.back() != ' ') folded += ' ';  // never first: the text is trimmed
     } else {
       folded += c;
@@ -41,7 +33,7 @@ std::string OneLine(std::string_view text) {
   // one, so a cut never falls inside a sequence, valid or not.
   size_t points = 0, cut = 0;
   for (size_t i = 0; i < folded.size();) {
-    size_t len = detail::utf8Len(folded, i);
+    size_t len = utf8::validLen(folded, i);
     i += len ? len : 1;
     if (++points == kMaxLine - 1) cut = i;
     if (points > kMaxLine) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/utf8.h"
 #include "output/output.h"
 #include "output/utf8.h"
 
@@ -79,7 +80,7 @@ void writeString(std::string& out, std::string_view s) {
       i = k;
       continue;
     }
-    size_t len = detail::utf8Len(s, j);
+    size_t len = utf8::validLen(s, j);
     if (len == 0) {
       out += "\\ufffd";
       i = j + 1;

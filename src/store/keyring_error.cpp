@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/text.h"
 #include "store/store.h"
 
 namespace budgora::store {
@@ -8,10 +9,7 @@ namespace budgora::store {
 Err keyringError(const Err& e) {
   // A machine without libsecret fails to load it with "No such file or
   // directory", which the table below already takes as a missing keyring.
-  std::string text = e.message();
-  std::ranges::transform(text, text.begin(), [](unsigned char c) {
-    return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-  });
+  const std::string text = asciiLower(e.message());
   static constexpr std::array<std::string_view, 6> missing = {"dbus",
                                                               "d-bus",
                                                               "secret service",

@@ -1,6 +1,7 @@
 // `api`: one raw request to any route of the service with this login, the
 // answer printed as the server sent it (re-indented), or saved to a file.
 #include "cmd/api/api.h"
+#include "core/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,20 +38,8 @@ constexpr const char* kAPIExample =
     "  budgora api GET chat/sessions\n"
     "  echo '{\"name\":\"Ana\"}' | budgora api PATCH me -";
 
-// JSON's own white space, nothing wider.
-std::string trimJSONSpace(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
-}
-
 Err writeFailure(const std::string& path, const std::string& why) {
-  output::Error r;
-  r.Code = 1;
-  r.Msg = "cannot write " + path + ": " + why;
-  return output::asErr(std::move(r));
+  return output::failure(output::Exit::Failed, "cannot write " + path + ": " + why);
 }
 
 Result<std::string> readAll(std::istream* in) {
@@ -62,9 +51,7 @@ Result<std::string> readAll(std::istream* in) {
 
 Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
                  std::vector<std::string> args) {
-  std::string method = args[0];
-  for (char& ch : method)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  const std::string method = asciiUpper(args[0]);
   if (method != "GET" && method != "PUT" && method != "POST" && method != "PATCH" &&
       method != "DELETE")
     return fail(usagef(c, "METHOD must be GET, POST, PUT, PATCH or DELETE"));
@@ -79,7 +66,7 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
         return fail(usagef(c, "cannot read the body from stdin: {}", got.error().message()));
       text = std::move(*got);
     }
-    text = trimJSONSpace(text);
+    text = trimASCII(text);
     if (text.empty() || !jsonx::DecodeExact(text)) return fail(usagef(c, "the body must be JSON"));
     body = Raw{std::move(text)};
   }
@@ -89,7 +76,7 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
   s.Stop();
   if (!answer) return fail(answer.error());
   std::string bytes = std::move(answer->body);
-  if (trimJSONSpace(bytes).empty()) bytes = "{\"ok\":true}";
+  if (trimASCII(bytes).empty()) bytes = "{\"ok\":true}";
 
   if (!f.out.empty()) {
     auto n = writeOut(f.out, bytes);

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli/command.h"
+#include "cmd/kit/kit.h"
+#include "unit/inprocess.h"
+
+using namespace budgora;
+using namespace budgora::cmd;
+
+TEST(DecimalSum, ExactInHundredthsHalfAwayFromZero) {
+  struct Case {
+    std::vector<std::pair<const char*, bool>> amounts;
+    const char* want;
+  } cases[] = {
+      {{}, "0.00"},
+      {{{"0.1", false}, {"0.2", false}}, "0.30"},
+      {{{"10", false}, {"2.50", true}}, "7.50"},
+      {{{"0.005", false}}, "0.01"},
+      {{{"0.005", true}}, "-0.01"},
+      {{{"0.004", true}}, "0.00"},  // never "-0.00"
+      {{{"12.5", false}, {"abc", false}, {"", false}, {"1.2.3", false}}, "12.50"},
+      {{{"99999999999999999999.99", false}, {"0.01", false}}, "100000000000000000000.00"},
+      {{{"+3", false}, {" 4 ", false}}, "7.00"},
+  };
+  for (const auto& k : cases) {
+    kit::decimalSum s;
+    for (const auto& [a, neg] : k.amounts) s.add(a, neg);
+    EXPECT_EQ(s.text(), k.want);
+  }
+}
+
+TEST(Resource, PathsAndQuestions) {
+  const kit::resource income{.noun = "income", .path = "income", .item = "income"};
+  EXPECT_EQ(income.itemPath("3f2c"), "income/3f2c");
+  EXPECT_EQ(income.itemPath("../categories/x?y"), "income/..%2Fcategories%2Fx%3Fy");
+  EXPECT_EQ(income.confirmText(2), "Delete 2 income item(s)?");
+  const kit::resource ex{
+      .noun = "expense", .path = "expenses", .item = "expense", .confirm = "Delete {} expense(s)?"};
+  EXPECT_EQ(ex.confirmText(1), "Delete 1 expense(s)?");
+}
+
+TEST(EffectiveMonth, GivenThisMonthOrNone) {
+  EXPECT_EQ(kit::effectiveMonth("2026-01", {"2026-02-01"}), "2026-01");
+  EXPECT_EQ(kit::effectiveMonth("", {"", ""}), kit::thisMonth());
+  EXPECT_EQ(kit::effectiveMonth("", {"", "coffee"}), "");
+}
+
+// The builder's rules: add takes non-empty texts, edit takes what was given,
+// a blank nullable is null, a failure stops the rest.
+TEST(Body, AddAndEditRules) {
+  struct Flags {
+    std::string note, name, ref;
+    bool on = false;
+  };
+  auto build = [](bool edit, std::vector<std::string> args) {
+    auto root = Command::make("budgora");
+    Command& c = root->add(Command::make("x"));
+    Flags f;
+    c.flag(f.note, "note", "");
+    c.flag(f.name, "name", "");
+    c.flag(f.ref, "ref", "");
+    c.flag(f.on, "on", "");
+    std::string got;
+    c.run([&](const Context&, Command& cmd, std::vector<std::string>) -> Result<> {
+      kit::body b(cmd, edit);
+      b.text("name", f.name, "name")
+          .nullable("note", f.note, "note")
+          .ref("ref", f.ref, "refId",
+               [](std::string_view w) -> Result<std::optional<std::string>> {
+                 if (clears(w)) return std::nullopt;
+                 if (w == "bad") return fail(Err("no such ref"));
+                 return std::optional<std::string>("id-" + std::string(w));
+               })
+          .whenOn("on", f.on, "on", true);
+      auto o = edit ? b.takeChange() : b.take();
+      got = o ? output::toJSON(*o) : "error: " + o.error().message();
+      return {};
+    });
+    args.insert(args.begin(), "x");
+    (void)executeTree(*root, args);
+    return got;
+  };
+  EXPECT_EQ(build(false, {"--name", "A", "--note", " "}), R"({
+  "name": "A",
+  "note": null
+})");
+  EXPECT_EQ(build(false, {"--ref", "none"}), "{}");
+  EXPECT_EQ(build(true, {"--ref", "none", "--on"}), R"({
+  "on": true,
+  "refId": null
+})");
+  EXPECT_EQ(build(true, {"--ref", "r1", "--on=false"}), R"({
+  "refId": "id-r1"
+})");
+  EXPECT_EQ(build(true, {"--ref", "bad", "--name", "A"}), "error: no such ref");
+  EXPECT_TRUE(build(true, {}).starts_with("error: nothing to change; pass at least one flag"));
+}
+
+// The seam: a command runs in-process against a stubbed request layer.
+TEST(InProcess, GetAndDeleteThroughTheKitScaffolds) {
+  InProcess p;
+  p.routes = {{"GET expenses/e1", R"({"expense": {"id": "e1", "batchId": "b"}})"},
+              {"DELETE expenses/e1", R"({"batchId": "b9"})"}};
+  EXPECT_EQ(p.run({"expenses", "get", "e1", "--json"}), 0) << p.err;
+  EXPECT_EQ(p.out, "{\n  \"expense\": {\n    \"batch_id\": \"b\",\n    \"id\": \"e1\"\n  }\n}\n");
+
+  InProcess d;
+  d.routes = p.routes;
+  EXPECT_EQ(d.run({"expenses", "delete", "e1", "e/2", "--yes"}), 1);
+  // The deletes run side by side, so they may arrive in either order.
+  ASSERT_EQ(d.sent.size(), 2u);
+  std::vector<std::string> urls;
+  for (const call& k : d.sent) {
+    EXPECT_EQ(k.method, "DELETE");
+    urls.push_back(k.url.substr(k.url.find("/api/v1/")));
+  }
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"/api/v1/expenses/e%2F2", "/api/v1/expenses/e1"}));
+  EXPECT_NE(d.out.find("Deleted e1 · undo: budgora undo b9"), std::string::npos) << d.out;
+}
+
+// A command without --timeout is never told to raise it.
+TEST(InProcess, TimeoutHintNamesOnlyAFlagTheCommandHas) {
+  InProcess p;
+  p.deadline = true;
+  EXPECT_EQ(p.run({"expenses", "get", "e1", "--json"}), 5);
+  EXPECT_NE(p.out.find("\"hint\": \"retry later\""), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find("--timeout"), std::string::npos) << p.out;
+}

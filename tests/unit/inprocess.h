@@ -1,0 +1,62 @@
+// Runs a command line of the real tree in this process, with the request layer
+// replaced by a stub: what the command sent, printed and returned, without a
+// service or a process per case.
+#pragma once
+
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "cmd/root.h"
+#include "httpclient/httpclient.h"
+#include "output/output.h"
+
+namespace budgora::cmd {
+
+struct InProcess {
+  // method + " " + path (under the API root) -> answer body; 404 otherwise.
+  std::vector<std::pair<std::string, std::string>> routes;
+  std::vector<call> sent;
+  std::string out, err;
+  int code = -1;
+  // Every request fails as a transfer past its deadline.
+  bool deadline = false;
+
+  int run(std::vector<std::string> args) {
+    std::mutex m;
+    scopedAppFactory factory([&](const Command& c) -> Result<app> {
+      app a{.apiURL = "http://127.0.0.1:1",
+            .http = httpclient::Client::New("test"),
+            .store = nullptr,
+            .session = nullptr,
+            .stdOut = &c.out(),
+            .stdErr = &c.errStream(),
+            .out = ui::NewWithColor(c.out(), false),
+            .errs = ui::NewWithColor(c.errStream(), false),
+            .in = nullptr,
+            .inFd = -1,
+            .json = c.globals().json,
+            .quiet = c.globals().quiet};
+      a.transport = [&](const Context&, const call& k) -> Result<Answer> {
+        std::lock_guard lock(m);
+        sent.push_back(k);
+        if (deadline) return fail(Err::of(ErrDeadlineExceeded));
+        const std::string key = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
+        for (const auto& [route, body] : routes)
+          if (route == key) return Answer{body, {}, 200};
+        return fail(output::failure(output::Exit::Failed, "not found: " + key));
+      };
+      return a;
+    });
+    std::ostringstream o, e;
+    auto root = NewRoot("test");
+    code = ExecuteRoot(*root, args, Streams{o, -1, e, -1});
+    out = o.str();
+    err = e.str();
+    return code;
+  }
+};
+
+}  // namespace budgora::cmd
