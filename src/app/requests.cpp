@@ -11,10 +11,12 @@
 #include <map>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "app/app.h"
 #include "app/classify.h"
 #include "cli/usage.h"
+#include "core/quote.h"
 #include "format/format.h"
 #include "httpclient/httpclient.h"
 #include "output/output.h"
@@ -148,6 +150,9 @@ Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
   const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
   const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
   std::string cursor;
+  // A service that hands back a cursor it already gave would keep this loop
+  // asking for ever.
+  std::unordered_set<std::string> seen;
   for (;;) {
     std::string p = first;
     if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
@@ -161,6 +166,11 @@ Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
     cursor = jsonx::Str(*page, "nextCursor");
     if (cursor.empty()) cursor = jsonx::Str(*page, "next_cursor");
     if (cursor.empty()) return {};
+    if (!seen.insert(cursor).second)
+      return fail(output::failure(
+          output::Exit::Unavailable,
+          "the server sent the page cursor " + quote(cursor) + " a second time; stopped listing",
+          std::string(kHintLater)));
   }
 }
 
@@ -217,8 +227,9 @@ Result<jsonx::Value> app::page(const Context& ctx, std::string_view path, int pa
   }
   const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
   std::string p = std::string(path) + sep + "limit=" + std::to_string(pageSize);
-  // The person's --cursor, sent as they gave it.
-  if (!cursor.empty()) p += "&cursor=" + std::string(cursor);
+  // The person's --cursor is one query value: "&owner=other" in it is text,
+  // not another filter.
+  if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
   return fetch(ctx, "GET", p);
 }
 
@@ -340,7 +351,11 @@ Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<
   if (failures.empty()) return {};
   output::Error r;
   r.Silent = true;
-  r.Code = (failures.size() == 1 && successes.empty()) ? failures[0].second.Code : 1;
+  // When nothing succeeded and every failure has one cause (not logged in,
+  // rate limited), the run ends with that cause's code; mixed results are 1.
+  r.Code = failures[0].second.Code;
+  for (const auto& f : failures)
+    if (!successes.empty() || f.second.Code != r.Code) r.Code = 1;
   r.Msg = failures[0].second.Msg;
   return fail(output::asErr(std::move(r)));
 }

@@ -151,7 +151,8 @@ TEST_F(Requests, PagedOnePageOrAll) {
 
   sb_->clearLog();
   answer("GET", "/api/v1/items", 200, page(0, 1, "nextCursor", "more"), {}, {}, 1);
-  auto one = a_->paged(ctx_, "Loading", "items", 50, false, "abc%3D");
+  // The cursor is one query value, escaped as such.
+  auto one = a_->paged(ctx_, "Loading", "items", 50, false, "abc=");
   ASSERT_TRUE(one);
   EXPECT_EQ(jsonx::Str(*one, "nextCursor"), "more");
   seen = sb_->requests("GET", "/api/v1/items");

@@ -252,6 +252,38 @@ TEST_F(ExpensesList, MoreHintAndCursor) {
   EXPECT_TRUE(ls[2].starts_with("2024-03-02  Mystery")) << ls[2];
   EXPECT_TRUE(ls[3].starts_with("2 expenses · net €1,326.50 · more: --cursor ")) << ls[3];
   EXPECT_EQ(queries(), std::vector<std::string>{"month=2024-03&limit=2&cursor=" + cursor});
+
+  // A cursor is one query value: what looks like more filters in it is text.
+  sb_->clearLog();
+  r = run({"expenses", "list", "--month", "2024-03", "--cursor", "C&owner=other&limit=500"});
+  EXPECT_EQ(r.code, 1) << r.err;  // not a cursor the service made
+  EXPECT_EQ(queries(), std::vector<std::string>{
+                           "month=2024-03&limit=50&cursor=C%26owner%3Dother%26limit%3D500"});
+}
+
+// A service that hands back a cursor it already gave ends the walk with an
+// error naming it, instead of asking for ever.
+TEST_F(ExpensesList, AllStopsAtARepeatedCursor) {
+  budgora::sandbox::Fault f;
+  f.method = "GET";
+  f.path = "/api/v1/expenses";
+  f.status = 200;
+  f.body = R"({"items": [], "nextCursor": "again"})";
+  sb_->addFault(f);
+  for (bool json : {false, true}) {
+    sb_->clearLog();
+    std::vector<std::string> args = {"expenses", "list", "--all"};
+    if (json) args.push_back("--json");
+    auto r = run(args);
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_NE(r.err.find("the server sent the page cursor \"again\" a second time"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(sb_->requests("GET", "/api/v1/expenses").size(), 2u);
+    if (json) {
+      EXPECT_EQ(r.out.find("\"items\""), std::string::npos) << r.out;
+    }
+  }
 }
 
 // --json prints the service's answer with snake_case keys, money kept as text.

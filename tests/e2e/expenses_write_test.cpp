@@ -297,3 +297,47 @@ TEST_F(ExpensesWrite, DeleteNeedsConfirmation) {
   EXPECT_TRUE(sb_->requests().empty());
   EXPECT_NE(storedExpense(kSeeded), nullptr);
 }
+
+// An id is one path segment of data: "." and ".." would climb out of the
+// collection and a blank id names the collection itself, so each is refused
+// before any request, on every command that takes an id.
+TEST_F(ExpensesWrite, IdsThatAreNotIdsAreRefused) {
+  for (const std::string bad : {".", "..", "", " "}) {
+    for (const std::vector<std::string>& cmd :
+         std::vector<std::vector<std::string>>{{"expenses", "get", bad},
+                                               {"expenses", "edit", bad, "--amount", "2"},
+                                               {"expenses", "delete", kSeeded, bad, "--yes"}}) {
+      sb_->clearLog();
+      auto r = run(cmd);
+      const std::string label = cmd[1] + " \"" + bad + "\"";
+      EXPECT_EQ(r.code, 2) << label;
+      EXPECT_EQ(errLines(r.err),
+                usageLine("budgora expenses " + cmd[1], "invalid id \"" + bad + "\""))
+          << label;
+      EXPECT_TRUE(sb_->requests().empty()) << label;
+    }
+  }
+  EXPECT_NE(storedExpense(kSeeded), nullptr);
+}
+
+// When every id fails for one reason, the run ends with that reason's code (a
+// rate limit here), not with the generic failure.
+TEST_F(ExpensesWrite, DeleteManyAllFailingForOneReason) {
+  budgora::sandbox::Fault f;
+  f.method = "DELETE";
+  f.path = "/api/v1/expenses/*";
+  f.status = 429;
+  f.body = R"({"error": {"code": "RATE_LIMITED", "message": "slow down"}})";
+  sb_->addFault(f);
+  auto r = run({"expenses", "delete", kSeeded, kSecond, "--yes"});
+  EXPECT_EQ(r.code, 4) << r.err;
+  EXPECT_EQ(errLines(r.err), "budgora: " + kSeeded + ": rate limited: slow down\nbudgora: " +
+                                 kSecond + ": rate limited: slow down\n");
+  sb_->clearFaults();
+
+  // Mixed causes stay the generic failure.
+  f.times = 1;
+  sb_->addFault(f);
+  r = run({"expenses", "delete", kSeeded, fixedId('e', 99), "--yes"});
+  EXPECT_EQ(r.code, 1) << r.err;
+}

@@ -260,7 +260,10 @@ TEST(ReportMany, TextLinesAndTheExitCode) {
       {{httpErr(404, "gone")}, 1},
       {{httpErr(503, "down")}, 5},
       {{httpErr(429, "slow")}, 4},
-      {{httpErr(503, "down"), httpErr(503, "down")}, 1},
+      // Every job failing for one cause ends with that cause's code.
+      {{httpErr(503, "down"), httpErr(503, "down")}, 5},
+      {{httpErr(429, "slow"), httpErr(429, "slow"), httpErr(429, "slow")}, 4},
+      {{httpErr(503, "down"), httpErr(404, "gone")}, 1},
   };
   for (const auto& k : cases) {
     Printing p;

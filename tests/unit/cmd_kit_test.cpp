@@ -33,8 +33,17 @@ TEST(DecimalSum, ExactInHundredthsHalfAwayFromZero) {
 
 TEST(Resource, PathsAndQuestions) {
   const kit::resource income{.noun = "income", .path = "income", .item = "income"};
-  EXPECT_EQ(income.itemPath("3f2c"), "income/3f2c");
-  EXPECT_EQ(income.itemPath("../categories/x?y"), "income/..%2Fcategories%2Fx%3Fy");
+  auto root = Command::make("budgora");
+  Command& c = root->add(Command::make("get"));
+  EXPECT_EQ(income.itemPath(c, "3f2c").value_or("?"), "income/3f2c");
+  EXPECT_EQ(income.itemPath(c, "../categories/x?y").value_or("?"),
+            "income/..%2Fcategories%2Fx%3Fy");
+  for (const char* bad : {"", " ", "\t", ".", ".."}) {
+    auto p = income.itemPath(c, bad);
+    ASSERT_FALSE(p) << bad;
+    ASSERT_NE(output::recordOf(p.error()), nullptr);
+    EXPECT_EQ(output::recordOf(p.error())->Code, 2) << bad;
+  }
   EXPECT_EQ(income.confirmText(2), "Delete 2 income item(s)?");
   const kit::resource ex{
       .noun = "expense", .path = "expenses", .item = "expense", .confirm = "Delete {} expense(s)?"};

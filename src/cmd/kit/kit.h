@@ -91,8 +91,10 @@ struct resource {
   std::string confirm = {};
 
   // The route of one item: the id as one escaped path segment, so that no id
-  // can reach another route.
-  std::string itemPath(std::string_view id) const;
+  // can reach another route. "." and ".." would still climb out of the
+  // collection once a URL is normalised, and a blank id names the collection
+  // itself: those are usage errors.
+  Result<std::string> itemPath(const Command& c, std::string_view id) const;
   std::string confirmText(size_t count) const;
 };
 

@@ -1,11 +1,15 @@
 #include <fmt/format.h>
 
 #include "cmd/kit/kit.h"
+#include "core/quote.h"
+#include "core/text.h"
 #include "httpclient/httpclient.h"
 
 namespace budgora::cmd::kit {
 
-std::string resource::itemPath(std::string_view id) const {
+Result<std::string> resource::itemPath(const Command& c, std::string_view id) const {
+  if (trimSpace(id).empty() || id == "." || id == "..")
+    return fail(usagef(c, "invalid id {}", quote(id)));
   return path + "/" + httpclient::PathEscape(id);
 }
 

@@ -7,9 +7,11 @@ namespace budgora::cmd::kit {
 std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printer print) {
   auto c = Command::make("get <id>", std::move(shortHelp));
   c->args(exactly(1));
-  c->run(run([r, print = std::move(print)](const Context& ctx, app& a, Command&,
+  c->run(run([r, print = std::move(print)](const Context& ctx, app& a, Command& cmd,
                                            std::vector<std::string> args) -> Result<> {
-    auto v = a.load(ctx, "Loading", "GET", r.itemPath(args[0]));
+    auto path = r.itemPath(cmd, args[0]);
+    if (!path) return fail(path.error());
+    auto v = a.load(ctx, "Loading", "GET", *path);
     if (!v) return fail(v.error());
     return a.show(*v, [&] { print(ctx, a, *v); });
   }));
@@ -25,9 +27,16 @@ Result<> write(const Context& ctx, app& a, std::string_view label, std::string_v
 
 Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,
                     const std::vector<std::string>& ids) {
+  // Every id is checked before the question, so a bad one sends nothing.
+  std::vector<std::string> paths;
+  for (const std::string& id : ids) {
+    auto p = r.itemPath(c, id);
+    if (!p) return fail(p.error());
+    paths.push_back(std::move(*p));
+  }
   if (auto ok = a.confirm(c, yes, r.confirmText(ids.size())); !ok) return ok;
   auto outs = a.parallel(ctx, "Deleting", int(ids.size()), [&](const Context& jc, int i) {
-    return a.fetch(jc, "DELETE", r.itemPath(ids[size_t(i)]));
+    return a.fetch(jc, "DELETE", paths[size_t(i)]);
   });
   return a.reportMany(ids, outs, "deleted", [](const std::string& id, const jsonx::Value& v) {
     const std::string undo = undoHint(v);
