@@ -160,7 +160,7 @@ struct app {
   // Every item of a paged list, `pageSize` at a time; at most `most` when > 0.
   Result<jsonx::Array> pageAll(const Context& ctx, std::string_view path, int pageSize,
                                int most) const;
-  // One page (the cursor as the person gave it), or with `all` every page as
+  // One page (the person's cursor sent as one query value), or with `all` every page as
   // {"items": [...], "nextCursor": null}.
   Result<jsonx::Value> page(const Context& ctx, std::string_view path, int pageSize, bool all,
                             std::string_view cursor) const;
@@ -176,6 +176,9 @@ struct app {
   // Runs `count` jobs, at most 8 at once; outcomes in index order.
   std::vector<outcome> parallel(const Context& ctx, std::string_view label, int count,
                                 const Job& job) const;
+  // Runs a few unrelated pieces of work side by side (a request and the
+  // lookups its printer needs) and returns when all have; no spinner.
+  static void together(const std::vector<std::function<void()>>& work);
   // Prints the successes and failures of `parallel`; a Silent record when any failed.
   Result<> reportMany(const std::vector<std::string>& ids, const std::vector<outcome>& outcomes,
                       std::string_view key, const LineFn& line) const;

@@ -269,41 +269,52 @@ Result<> app::confirm(const Command& c, bool yes, std::string_view question) con
   return fail(output::asErr(std::move(r)));
 }
 
+namespace {
+
+// Runs job(0) ... job(count - 1), at most `width` at once: that many workers
+// take the jobs in index order, each starting the next one when its job
+// returns. Returns when every job has.
+void sideBySide(int count, int width, const std::function<void(int)>& job) {
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int i = next++; i < count; i = next++) job(i);
+  };
+  std::vector<std::jthread> workers;
+  try {
+    for (int w = 0; w < std::min(count, width); ++w) workers.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // No thread to spare: this thread works through the rest itself.
+    worker();
+  }
+}
+
+}  // namespace
+
 std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, int count,
                                    const Job& job) const {
   std::vector<outcome> outs(size_t(std::max(count, 0)));
   if (count <= 0) return outs;
   ui::Spinner s = spin(std::string(label) + " (" + std::to_string(count) + ")");
-  // At most kParallelJobs jobs run at once: that many workers take the jobs in
-  // index order, each starting the next one when its job returns.
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    for (int i = next++; i < count; i = next++) {
-      outcome& o = outs[size_t(i)];
-      try {
-        auto r = job(ctx, i);
-        if (r)
-          o.v = std::move(*r);
-        else
-          o.err = r.error();
-      } catch (const std::exception& e) {
-        o.err = Err(e.what());
-      } catch (...) {
-        o.err = Err("unexpected failure");
-      }
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
+  sideBySide(count, kParallelJobs, [&](int i) {
+    outcome& o = outs[size_t(i)];
     try {
-      for (int w = 0; w < std::min(count, kParallelJobs); ++w) workers.emplace_back(worker);
-    } catch (const std::system_error&) {
-      // No thread to spare: this thread works through the rest itself.
-      worker();
+      auto r = job(ctx, i);
+      if (r)
+        o.v = std::move(*r);
+      else
+        o.err = r.error();
+    } catch (const std::exception& e) {
+      o.err = Err(e.what());
+    } catch (...) {
+      o.err = Err("unexpected failure");
     }
-  }
+  });
   s.Stop();
   return outs;
+}
+
+void app::together(const std::vector<std::function<void()>>& work) {
+  sideBySide(int(work.size()), int(work.size()), [&](int i) { work[size_t(i)](); });
 }
 
 Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<outcome>& outcomes,

@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "cmd/kit/kit.h"
 
 namespace budgora::cmd::kit {
@@ -62,15 +60,14 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   ui::Spinner s = a.spin(l.label);
   Result<jsonx::Value> doc;
   Result<jsonText> text;
-  {
-    std::vector<std::jthread> lookups;
-    lookups.reserve(l.beside.size());
-    for (const auto& fill : l.beside) lookups.emplace_back(fill);
+  std::vector<std::function<void()>> work = l.beside;
+  work.push_back([&] {
     if (whole)
       text = a.allPagesJSON(ctx, l.path);
     else
       doc = a.page(ctx, l.path, l.page->limit, l.page->all, l.page->cursor);
-  }
+  });
+  app::together(work);
   s.Stop();
   if (!text) return fail(text.error());
   if (whole) return a.emitText(*text);

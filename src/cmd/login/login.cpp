@@ -12,8 +12,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -154,19 +152,6 @@ Result<> logout(const Context& ctx, Command& cmd) {
 
 // ---- whoami ----
 
-// Runs the jobs at once and waits for all of them. A job whose thread cannot
-// be started runs on this thread instead.
-void together(std::vector<std::function<void()>> jobs) {
-  std::vector<std::jthread> threads;
-  for (auto& job : jobs) {
-    try {
-      threads.emplace_back(job);
-    } catch (const std::system_error&) {
-      job();
-    }
-  }
-}
-
 struct Connection {
   std::string id, appName;
   jsonx::Value createdAt, lastUsedAt;
@@ -265,9 +250,9 @@ Result<> whoami(const Context& ctx, app& a, Command& cmd) {
   Result<jsonx::Value> me = fail("not asked"), conns = fail("not asked"), tools = fail("not asked");
   {
     StopOnExit spinner{a.spin("Checking your login")};
-    together({[&] { me = a.fetch(ctx, "GET", "me"); },
-              [&] { conns = a.fetch(ctx, "GET", "me/connections"); },
-              [&] { tools = a.fetch(ctx, "GET", "chat/tools"); }});
+    app::together({[&] { me = a.fetch(ctx, "GET", "me"); },
+                   [&] { conns = a.fetch(ctx, "GET", "me/connections"); },
+                   [&] { tools = a.fetch(ctx, "GET", "chat/tools"); }});
   }
   if (!me) return fail(me.error());
 
