@@ -190,6 +190,11 @@ Result<Value> DecodeBuffer(std::string& buf);
 // Decodes one JSON value that must fill `bytes` (white space aside).
 Result<Value> DecodeExact(std::string_view bytes);
 
+// `valid` (one JSON value) with two spaces per level and one member or
+// element a line; every token is kept exactly as written, and an empty object
+// or array stays "{}" / "[]".
+std::string Reindent(std::string_view valid);
+
 // True when `text` is a number in JSON's grammar ("-0.0", "1e400", "12.50").
 bool ValidNumber(std::string_view text);
 // A decimal text ("7.25", "+3", "1e400") as a double; nullopt when it is not

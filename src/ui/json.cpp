@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "jsonx/jsonx.h"
 #include "ui/ui.h"
 
 namespace budgora::ui {
@@ -141,59 +142,6 @@ std::size_t stringEnd(std::string_view s, std::size_t i) {
   return s.size();
 }
 
-std::size_t nextToken(std::string_view s, std::size_t i) {
-  while (i < s.size() && isJSONSpace(s[i])) ++i;
-  return i;
-}
-
-// Re-indents valid JSON with two spaces per level; empty containers stay "{}"/"[]".
-std::string indent(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  int depth = 0;
-  auto newline = [&] {
-    out += '\n';
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-  };
-  for (std::size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    if (isJSONSpace(c)) {
-      ++i;
-    } else if (c == '"') {
-      const std::size_t end = stringEnd(s, i);
-      out.append(s.substr(i, end - i));
-      i = end;
-    } else if (c == '{' || c == '[') {
-      const std::size_t next = nextToken(s, i + 1);
-      out += c;
-      if (next < s.size() && (s[next] == '}' || s[next] == ']')) {
-        out += s[next];
-        i = next + 1;
-      } else {
-        ++depth;
-        newline();
-        i = next;
-      }
-    } else if (c == '}' || c == ']') {
-      --depth;
-      newline();
-      out += c;
-      ++i;
-    } else if (c == ',') {
-      out += ',';
-      newline();
-      ++i;
-    } else if (c == ':') {
-      out += ": ";
-      ++i;
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
-}
-
 bool isNumberChar(char c) {
   return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
@@ -234,7 +182,7 @@ std::string Term::JSON(std::string_view raw) const {
   while (!trimmed.empty() && isJSONSpace(trimmed.back())) trimmed.remove_suffix(1);
   if (!validJSON(trimmed)) return Clean(raw);
   // Strings may legally hold DEL and C1 controls; they must not reach a terminal.
-  const std::string text = Clean(indent(trimmed));
+  const std::string text = Clean(jsonx::Reindent(trimmed));
   return Color ? colour(*this, text) : text;
 }
 
