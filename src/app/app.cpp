@@ -200,10 +200,13 @@ RunFn run(runner body) {
     const bool timedOut = !r && derived.deadlinePassed() && !ctx.cancelled();
     // Release anything still waiting on the derived context.
     derived.cancel();
-    if (timedOut)
-      return fail(timeoutHintFor(c, output::failure(output::Exit::Unavailable,
-                                                    "timed out after " + formatDuration(timeout),
-                                                    std::string(kHintTimeout))));
+    if (timedOut) {
+      const std::string_view hint =
+          r.error().is(ErrMaybeSaved) ? output::kHintMaybeSaved : kHintTimeout;
+      return fail(timeoutHintFor(
+          c, output::failure(output::Exit::Unavailable,
+                             "timed out after " + formatDuration(timeout), std::string(hint))));
+    }
     Result<> classified = classify(r);
     if (!classified) return fail(timeoutHintFor(c, classified.error()));
     return classified;

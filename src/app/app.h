@@ -144,9 +144,13 @@ struct app {
   // ---- Requests (all authorised through the session) ----
 
   // The answer of a 2xx; every other status is an error (auth::HTTPError, or
-  // auth::ErrRefused after a replaced token).
+  // auth::ErrRefused after a replaced token). A change whose request went out
+  // but whose answer did not come back fails with ErrMaybeSaved on its chain.
   Result<Answer> send(const Context& ctx, std::string_view method, std::string_view path,
                       const Body& body = {}) const;
+  // One request through the session or the stub transport, as it failed.
+  Result<Answer> transfer(const Context& ctx, std::string_view method, std::string_view path,
+                          const Body& body) const;
   // `send`, decoded; an empty answer is {"ok": true}.
   Result<jsonx::Value> fetch(const Context& ctx, std::string_view method, std::string_view path,
                              const Body& body = {}) const;

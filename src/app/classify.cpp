@@ -86,7 +86,24 @@ output::Error classifyHTTP(const auth::HTTPError& h) {
   return r;
 }
 
+namespace {
+
+output::Error classifyLocal(const Err& e);
+
+}  // namespace
+
 output::Error classify(const Err& e) {
+  output::Error r = classifyLocal(e);
+  // The message and code stay; only the advice changes, so that nobody who
+  // follows it records the same change twice.
+  if (e.is(ErrMaybeSaved) && r.Code == int(output::Exit::Unavailable))
+    r.Hint = std::string(output::kHintMaybeSaved);
+  return r;
+}
+
+namespace {
+
+output::Error classifyLocal(const Err& e) {
   if (const output::Error* r = output::recordOf(e)) return *r;
   if (e.is(auth::ErrNotLoggedIn))
     return record(3, "not logged in; run `budgora login`", kHintLogin);
@@ -123,6 +140,8 @@ output::Error classify(const Err& e) {
     return record(5, "network error: " + e.message(), "check the connection and retry later");
   return record(5, e.message(), kHintLater);
 }
+
+}  // namespace
 
 Result<> classify(const Result<>& r) {
   if (r) return {};

@@ -17,6 +17,10 @@ inline constexpr std::string_view kHintLogin =
 inline constexpr std::string_view kHintTimeout = "retry later, or raise --timeout";
 inline constexpr std::string_view kHintLater = "retry later";
 
+// A change (POST, PUT, PATCH, DELETE) whose request went out but whose answer
+// never arrived (interrupted, timed out, cut off).
+inline const Sentinel ErrMaybeSaved{"the change may have been saved"};
+
 // The record for `e` (the first rule that applies along its whole chain).
 output::Error classify(const Err& e);
 // An Err carrying classify(e); nothing for nothing.

@@ -87,6 +87,14 @@ std::optional<std::string> Body::bytes() const {
 
 Result<Answer> app::send(const Context& ctx, std::string_view method, std::string_view path,
                          const Body& body) const {
+  auto a = transfer(ctx, method, path, body);
+  if (!a && method != "GET" && a.error().is(httpclient::ErrRequestSent))
+    return fail(Err::mark(ErrMaybeSaved, a.error()));
+  return a;
+}
+
+Result<Answer> app::transfer(const Context& ctx, std::string_view method, std::string_view path,
+                             const Body& body) const {
   const std::optional<std::string> bytes = body.bytes();
   const std::string url = apiPath(apiURL, path);
   if (transport) return transport(ctx, call{std::string(method), url, bytes});

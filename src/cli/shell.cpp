@@ -46,7 +46,10 @@ int reportFailure(const Command& root, const Err& err, const std::vector<std::st
                   const Context& ctx, const Streams& streams) {
   output::Error rec = recordFor(err);
   if (ctx.cancelled() && !rec.Silent) {
-    rec = output::record(output::Exit::Unavailable, "interrupted");
+    // A change that may have gone through keeps that advice.
+    const bool maybeSaved = rec.Hint == output::kHintMaybeSaved;
+    rec = output::record(output::Exit::Unavailable, "interrupted",
+                         maybeSaved ? std::string(output::kHintMaybeSaved) : std::string());
   }
   // A failure never ends as success, whatever code the record was given.
   if (rec.Code <= 0) rec.Code = static_cast<int>(output::Exit::Failed);

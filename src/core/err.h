@@ -46,6 +46,13 @@ class Err {
     e.cause_ = std::make_shared<const Err>(std::move(cause));
     return e;
   }
+  // `cause` with its message, given one more identity.
+  static Err mark(const Sentinel& id, Err cause) {
+    Err e(cause.message());
+    e.id_ = &id;
+    e.cause_ = std::make_shared<const Err>(std::move(cause));
+    return e;
+  }
   // "prefix: cause" with the cause kept.
   static Err wrapf(const std::string& prefix, Err cause) {
     std::string m = prefix + ": " + cause.message();

@@ -25,6 +25,9 @@ namespace budgora::httpclient {
 // Cancellations and passed deadlines do not: they wrap the context's error
 // (ErrCanceled / ErrDeadlineExceeded) instead.
 inline const Sentinel ErrNetwork{"network error"};
+// Added to a failure that came after the request had gone out (the service
+// may have acted on it), whatever the failure's own identity.
+inline const Sentinel ErrRequestSent{"the request was sent"};
 
 inline constexpr std::chrono::seconds kConnectTimeout{15};
 // Bodies of answers outside 200-299 are kept up to this size (the rest is cut).

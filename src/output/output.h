@@ -35,6 +35,11 @@ struct Error {
   jsonx::Value Doc() const;
 };
 
+// The hint of a change whose request went out but whose answer never came
+// back: retrying blindly could make it twice.
+inline constexpr std::string_view kHintMaybeSaved =
+    "the change may have been saved: check (for example with the list command) before retrying";
+
 // The one way to make a record: its exit code, message and hint.
 Error record(Exit code, std::string msg, std::string hint = {});
 // The same record carried by an Err.

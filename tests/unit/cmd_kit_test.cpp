@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cmd/kit/kit.h"
+#include "httpclient/httpclient.h"
 #include "unit/inprocess.h"
 
 using namespace budgora;
@@ -137,4 +138,45 @@ TEST(InProcess, TimeoutHintNamesOnlyAFlagTheCommandHas) {
   EXPECT_EQ(p.run({"expenses", "get", "e1", "--json"}), 5);
   EXPECT_NE(p.out.find("\"hint\": \"retry later\""), std::string::npos) << p.out;
   EXPECT_EQ(p.out.find("--timeout"), std::string::npos) << p.out;
+}
+
+// A change whose request went out but whose answer never came back may have
+// been made: the advice is to check before retrying, never to retry blindly.
+// Reads, and changes that never left, keep their usual advice.
+TEST(InProcess, ACutOffChangeMayHaveBeenSaved) {
+  const Err sentThenCut =
+      Err::mark(httpclient::ErrRequestSent, Err::of(ErrDeadlineExceeded, "timed out"));
+  const Err neverSent = Err::of(httpclient::ErrNetwork, "connection refused");
+  struct Case {
+    std::vector<std::string> args;
+    Err failure;
+    std::string hint;
+  } cases[] = {
+      {{"expenses", "add", "12", "Coffee"}, sentThenCut, std::string(output::kHintMaybeSaved)},
+      {{"expenses", "edit", "e1", "--amount", "3"},
+       sentThenCut,
+       std::string(output::kHintMaybeSaved)},
+      {{"expenses", "delete", "e1", "--yes"}, sentThenCut, ""},  // reported per id, silently
+      {{"expenses", "get", "e1"}, sentThenCut, "retry later"},
+      {{"expenses", "add", "12", "Coffee"}, neverSent, "check the connection and retry later"},
+  };
+  for (const auto& k : cases) {
+    InProcess p;
+    p.failure = k.failure;
+    std::vector<std::string> args = k.args;
+    args.push_back("--json");
+    EXPECT_EQ(p.run(args), 5) << k.args[1] << p.err;
+    if (k.hint.empty()) continue;
+    auto doc = jsonx::Decode(p.out);
+    ASSERT_TRUE(doc) << p.out;
+    EXPECT_EQ(jsonx::Str(*doc, "error", "hint"), k.hint) << k.args[1];
+    EXPECT_EQ(jsonx::Str(*doc, "error", "code"), "unavailable") << k.args[1];
+  }
+  // The group delete carries the same advice in its failure entries.
+  InProcess d;
+  d.failure = sentThenCut;
+  EXPECT_EQ(d.run({"expenses", "delete", "e1", "--yes", "--json"}), 5);
+  auto doc = jsonx::Decode(d.out);
+  ASSERT_TRUE(doc) << d.out;
+  EXPECT_EQ(jsonx::Str(*doc, "failed", 0, "error", "hint"), output::kHintMaybeSaved) << d.out;
 }

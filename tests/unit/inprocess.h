@@ -23,6 +23,8 @@ struct InProcess {
   int code = -1;
   // Every request fails as a transfer past its deadline.
   bool deadline = false;
+  // Every request fails with this error (after recording it as sent).
+  std::optional<Err> failure;
 
   int run(std::vector<std::string> args) {
     std::mutex m;
@@ -43,6 +45,7 @@ struct InProcess {
         std::lock_guard lock(m);
         sent.push_back(k);
         if (deadline) return fail(Err::of(ErrDeadlineExceeded));
+        if (failure) return fail(*failure);
         const std::string key = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
         for (const auto& [route, body] : routes)
           if (route == key) return Answer{body, {}, 200};
