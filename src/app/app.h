@@ -66,7 +66,7 @@ class Body {
 
 // A successful answer of `send` (any other status is an error).
 struct Answer {
-  std::string body;  // at most kMaxAnswer bytes
+  std::string body;  // at most kMaxAnswer bytes (a longer answer is an error)
   httpclient::Headers headers;
   int status = 0;
 };

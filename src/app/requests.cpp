@@ -2,6 +2,8 @@
 // pages, jobs run side by side, confirmations and the reports of writes.
 #include "app/requests.h"
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,14 +110,12 @@ Result<Answer> app::transfer(const Context& ctx, std::string_view method, std::s
     }
     return req;
   };
-  // The answer is kept up to kMaxAnswer; the rest is not read (the transfer
-  // stops there).
+  // Reading stops at kMaxAnswer (after decompression): past it the transfer
+  // ends and the request fails.
   std::string got;
   bool capped = false;
   auto sink = [&](std::string_view chunk) {
-    const size_t room = kMaxAnswer - got.size();
-    if (chunk.size() > room) {
-      got.append(chunk.substr(0, room));
+    if (chunk.size() > kMaxAnswer - got.size()) {
       capped = true;
       return false;
     }
@@ -124,8 +124,12 @@ Result<Answer> app::transfer(const Context& ctx, std::string_view method, std::s
   };
   auto resp = session->Do(ctx, factory, sink);
   if (!resp) {
-    // The answer was a success (only those reach the sink) that was too long.
-    if (capped && resp.error().is(httpclient::ErrSinkStopped)) return Answer{got, {}, 200};
+    if (capped && resp.error().is(httpclient::ErrSinkStopped))
+      return fail(output::failure(
+          output::Exit::Unavailable,
+          fmt::format("the server's answer was larger than {} MiB; stopped reading it",
+                      kMaxAnswer >> 20),
+          "ask for less at a time"));
     return fail(resp.error());
   }
   Answer a;

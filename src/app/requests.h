@@ -11,7 +11,8 @@
 
 namespace budgora::cmd {
 
-// The largest answer read; the rest of a longer one is not.
+// The largest answer read: a longer one stops the transfer and fails, since a
+// cut answer printed as if whole would be a lie.
 inline constexpr size_t kMaxAnswer = size_t{64} << 20;
 // Jobs at once in `parallel`.
 inline constexpr int kParallelJobs = 8;

@@ -29,6 +29,7 @@ Result<store::Credentials> Session::Credentials() {
 }
 
 Result<store::Credentials> Session::credentialsLocked() {
+  if (ended_) return fail(*ended_);
   if (creds_) return *creds_;
   auto c = Store->Load();
   if (!c) {
@@ -42,6 +43,7 @@ Result<store::Credentials> Session::credentialsLocked() {
 void Session::Forget() {
   std::lock_guard lock(mu_);
   creds_.reset();
+  ended_.reset();
 }
 
 Result<std::string> Session::Token(const Context& ctx) {
@@ -57,6 +59,7 @@ Result<std::string> Session::Token(const Context& ctx) {
 
 Result<std::string> Session::replaceStale(const Context& ctx, const std::string& stale) {
   std::lock_guard lock(mu_);
+  if (ended_) return fail(*ended_);
   if (creds_ && creds_->AccessToken != stale && !expiringSoon(*creds_, now()))
     return creds_->AccessToken;
   auto r = WithLock(ctx, [&] { return refresh(ctx, stale); });
@@ -95,7 +98,8 @@ Result<> Session::refresh(const Context& ctx, const std::string& stale) {
       }
       (void)Store->Delete();
       creds_.reset();
-      return fail(Err::of(ErrDisconnected));
+      ended_ = Err::of(ErrDisconnected);
+      return fail(*ended_);
     }
     return fail(tok.error());
   }

@@ -69,6 +69,10 @@ class Session {
 
   std::mutex mu_;
   std::optional<store::Credentials> creds_;
+  // Set once this session has found the login refused and deleted it: every
+  // later request of the run gets the same answer, not "not logged in" for
+  // the login that the first one removed.
+  std::optional<Err> ended_;
 };
 
 }  // namespace budgora::auth

@@ -257,7 +257,10 @@ TEST_F(SessionTest, ARejectedRefreshDeletesTheLogin) {
     EXPECT_EQ(t.error().message(), "the Budgora connection was revoked or expired");
     EXPECT_FALSE(fs::exists(credPath));
     EXPECT_EQ(tokenRequests(), 1u);
-    EXPECT_TRUE(s->Token(ctx).error().is(auth::ErrNotLoggedIn));
+    // The rest of the run hears the same cause, not "not logged in" for the
+    // login this session removed; a new session reads the empty store.
+    EXPECT_TRUE(s->Token(ctx).error().is(auth::ErrDisconnected));
+    EXPECT_TRUE(session()->Token(ctx).error().is(auth::ErrNotLoggedIn));
     EXPECT_EQ(refreshes, 0);
   }
 }

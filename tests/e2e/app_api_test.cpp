@@ -344,3 +344,41 @@ TEST_F(API, DebugLineForEachRefresh) {
   ASSERT_EQ(q.code, 0) << q.err;
   EXPECT_EQ(errLines(q.err), "");
 }
+
+// An answer past the read limit is a failure in every command, never its
+// first 64 MiB printed as if it were the whole answer.
+TEST_F(API, AnswerLargerThanTheLimitFails) {
+  std::string big = "{\"items\": [\"";
+  big.append((size_t{64} << 20) + 100, 'x');
+  big += "\"]}";
+  answer("GET", "/api/v1/me", 200, big);
+  const std::string msg =
+      "budgora: the server's answer was larger than 64 MiB; stopped reading it\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"api", "GET", "me"}, {"whoami"}}) {
+    auto r = run(args);
+    EXPECT_EQ(r.code, 5) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(errLines(r.err), msg) << args[0];
+  }
+}
+
+// The three requests of whoami share one login. When its refresh is refused,
+// the one that tried reports the disconnection and removes the login; the
+// others must say the same, not "not logged in", whichever of them ran first.
+TEST_F(API, ARefusedLoginReadsTheSameEveryTime) {
+  for (int trial = 0; trial < 8; ++trial) {
+    sandbox::IssuedTokens stale = tokens_;
+    stale.expiresIn = 0;
+    stale.refreshToken = "refused-" + std::to_string(trial);
+    apptest::writeLogin(config_.path(), base_, stale);
+    // A slow token answer lets every request queue behind the refresh.
+    answer("POST", "/api/v1/oauth/token", 0, "", {}, std::chrono::milliseconds(100), 1);
+    auto r = run({"whoami"});
+    EXPECT_EQ(r.code, 3) << trial;
+    EXPECT_EQ(errLines(r.err),
+              "budgora: the Budgora connection was disconnected or has expired; run `budgora "
+              "login`\n")
+        << trial;
+  }
+}

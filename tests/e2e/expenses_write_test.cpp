@@ -341,3 +341,20 @@ TEST_F(ExpensesWrite, DeleteManyAllFailingForOneReason) {
   r = run({"expenses", "delete", kSeeded, fixedId('e', 99), "--yes"});
   EXPECT_EQ(r.code, 1) << r.err;
 }
+
+// An add interrupted after its request went out may have been recorded: the
+// message and exit code are an interruption's, the advice is to check first.
+TEST_F(ExpensesWrite, InterruptedAddMayHaveBeenSaved) {
+  answer("POST", "/api/v1/expenses", 0, "", {}, std::chrono::seconds(30), 1);
+  auto p = e2e::Process::Start({"expenses", "add", "12", "Coffee", "--json"}, opts());
+  ASSERT_TRUE(p) << p.error();
+  ASSERT_TRUE(waitForRequest("POST", "/api/v1/expenses"));
+  ASSERT_TRUE(p->Signal(SIGINT));
+  auto r = p->Wait();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(errLines(r.err), "budgora: interrupted\n");
+  auto doc = parse(r.out);
+  EXPECT_EQ(jsonx::Str(doc, "error", "message"), "interrupted") << r.out;
+  EXPECT_EQ(jsonx::Str(doc, "error", "hint"), output::kHintMaybeSaved) << r.out;
+}
