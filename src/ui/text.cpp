@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/ui.h"
 #include "core/utf8.h"
+#include "ui/ui.h"
 
 namespace budgora::ui {
 namespace {
@@ -18,8 +18,7 @@ bool isBidiControl(char32_t cp) {
 }
 
 bool isControl(char32_t cp) {
-  return (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F) ||
-         isBidiControl(cp);
+  return (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F) || isBidiControl(cp);
 }
 
 // What a one-line text shows instead of a line break or tab: one space, so

@@ -39,7 +39,7 @@ Result<jsonx::Object> fieldsBody(const Context& ctx, const app& a, const Command
 
 // "●Groceries" with the category's dot, or "—".
 cell categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
-                         const std::string& id);
+                  const std::string& id);
 // The detail view of `get`.
 void printExpense(const Context& ctx, const app& a, const jsonx::Value& e);
 

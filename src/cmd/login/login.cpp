@@ -252,9 +252,9 @@ void printWhoamiPlain(const ui::Term& t, const Whoami& w) {
   t.Println("Email:            " + w.emailText());
   t.Println("Main currency:    " + ui::CleanLine(w.mainCurrency));
   if (w.connection)
-    t.Println(ui::CleanLine(fmt::format("Connection:       {} (connected {})",
-                                        w.connection->appName,
-                                        jsonx::Str(w.connection->createdAt))));
+    t.Println(
+        ui::CleanLine(fmt::format("Connection:       {} (connected {})", w.connection->appName,
+                                  jsonx::Str(w.connection->createdAt))));
   t.Println("Assistant tools:  " + w.toolsText());
   t.Println("API URL:          " + ui::CleanLine(w.apiURL));
   t.Println("Credential store: " + w.store);
