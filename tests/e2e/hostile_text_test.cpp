@@ -102,20 +102,7 @@ class HostileText : public Ledger {
     answer(method, path, 503, output::toJSON(body));
   }
 
-  testpty::Options terminal(std::vector<std::string> args) const {
-    testpty::Options o;
-    o.argv = {e2e::binary()};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.inheritEnv = false;
-    o.env = e2e::baseEnv(home_.path().string(), config_.path().string());
-    for (const auto& e : opts().env) o.env.push_back(e);
-    o.env.push_back("TERM=xterm-256color");
-    o.cols = 160;
-    return o;
-  }
-
   std::vector<std::string> ids_;
-  e2e::TempDir home_{"budgora-home"};
 };
 
 const std::vector<std::string> kListArgs = {"expenses", "list",    "--month",
