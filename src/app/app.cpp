@@ -117,14 +117,16 @@ Result<app> newApp(const Command& c) {
 
 void app::noteText(Style style, std::string_view msg) const {
   if (quiet) return;
-  errs.Println(errs.Color ? (errs.*style)(msg) : std::string(msg));
+  const std::string line = ui::CleanLine(msg);
+  errs.Println(errs.Color ? (errs.*style)(line) : line);
   errs.Flush();
 }
 
 void app::infoText(std::string_view msg) const { noteText(&ui::Term::Note, msg); }
 
 void app::warnText(std::string_view msg) const {
-  errs.Println(errs.Color ? errs.Warn(msg) : "budgora: warning: " + std::string(msg));
+  const std::string line = ui::CleanLine(msg);
+  errs.Println(errs.Color ? errs.Warn(line) : "budgora: warning: " + line);
   errs.Flush();
 }
 
@@ -137,7 +139,7 @@ void app::moreLine(const jsonx::Value& page, std::string_view text) const {
   cmd::moreLine(out, page, text);
 }
 
-void app::printTwoCol(const std::vector<std::pair<std::string, std::string>>& rows) const {
+void app::printTwoCol(const std::vector<std::pair<std::string, cell>>& rows) const {
   cmd::printTwoCol(out, rows);
 }
 

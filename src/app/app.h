@@ -34,6 +34,7 @@
 #include "cli/duration.h"
 #include "core/context.h"
 #include "core/err.h"
+#include "format/text.h"
 #include "httpclient/httpclient.h"
 #include "jsonx/jsonx.h"
 #include "store/store.h"
@@ -117,6 +118,9 @@ struct app {
   std::shared_ptr<runCache> cache = newRunCache();
 
   // ---- Messages on the error stream ----
+  //
+  // Each message is cleaned to one line before it is styled, as are the
+  // success lines of `done`: they often quote what the service sent.
 
   // A style of the error Term (&ui::Term::Note, &ui::Term::Warn, ...).
   using Style = std::string (ui::Term::*)(std::string_view) const;
@@ -199,7 +203,7 @@ struct app {
   Result<> show(const jsonx::Value& v, const std::function<void()>& printer) const;
   // The formatters that print on the output Term.
   void moreLine(const jsonx::Value& page, std::string_view text) const;
-  void printTwoCol(const std::vector<std::pair<std::string, std::string>>& rows) const;
+  void printTwoCol(const std::vector<std::pair<std::string, cell>>& rows) const;
 
   // ---- Names and ids (cmd/refs.cpp) ----
   //

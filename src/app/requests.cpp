@@ -365,7 +365,7 @@ Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<
   } else {
     for (const auto& [id, v] : successes) done(line ? line(id, *v) : id);
     for (const auto& [id, rec] : failures) {
-      std::string text = output::OneLine(id + ": " + ui::Clean(rec.Msg));
+      std::string text = output::OneLine(ui::CleanLine(id + ": " + rec.Msg));
       errs.Println(errs.Color ? errs.Fail(text) : "budgora: " + text);
     }
     errs.Flush();
@@ -385,7 +385,8 @@ Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<
 
 // ---- Output ----
 
-void app::done(std::string_view line, std::string_view detail) const {
+void app::done(std::string_view text, std::string_view more) const {
+  const std::string line = ui::CleanLine(text), detail = ui::CleanLine(more);
   if (out.Color) {
     out.Println(out.Success(line));
     if (!detail.empty()) out.Println("  " + out.Dim(detail));

@@ -56,7 +56,9 @@ int reportFailure(const Command& root, const Err& err, const std::vector<std::st
   if (rec.Silent || rec.Msg.empty()) return rec.Code;
 
   ui::Term t = ui::New(streams.err, streams.errFd);
-  std::string line = output::OneLine(rec.Msg);
+  // The message often quotes the service or names it sent: it stays one line
+  // and carries no control of its own. The JSON document keeps it as it was.
+  std::string line = output::OneLine(ui::CleanLine(rec.Msg));
   t.Println(t.Color ? t.Fail(line) : "budgora: " + line);
   t.Flush();
   if (root.globals().json || jsonRequested(args)) {
@@ -79,7 +81,7 @@ int ExecuteRoot(Command& root, const std::vector<std::string>& args, const Strea
     if (!r) code = reportFailure(root, r.error(), args, ctx, streams);
   } catch (const std::exception& e) {
     // Nothing in the tree throws on purpose; still, end with a line and a code.
-    streams.err << "budgora: " << output::OneLine(e.what()) << "\n";
+    streams.err << "budgora: " << output::OneLine(ui::CleanLine(e.what())) << "\n";
     code = 1;
   }
   Context::releaseInterruptHandler();

@@ -8,6 +8,7 @@
 
 #include "format/detail.h"
 #include "jsonx/jsonx.h"
+#include "ui/ui.h"
 
 namespace budgora::cmd {
 namespace {
@@ -109,9 +110,9 @@ int64_t localDay(const std::tm& t) {
 std::string friendlyTimeAt(std::string_view text, std::time_t now) {
   std::string rewritten = jsonx::RFC3339(text);
   auto when = readRFC3339(rewritten);
-  if (!when) return std::string(text);
+  if (!when) return ui::CleanLine(text);
   auto then = local(*when), today = local(now);
-  if (!then || !today) return std::string(text);
+  if (!then || !today) return ui::CleanLine(text);
   int64_t d = localDay(*today) - localDay(*then);
   if (d <= 0) return fmt::format("today {:02}:{:02}", then->tm_hour, then->tm_min);
   if (d == 1) return "yesterday";
@@ -125,7 +126,7 @@ std::string friendlyTime(std::string_view text) { return friendlyTimeAt(text, st
 
 std::string shortDateAt(std::string_view date, std::time_t now) {
   auto dt = readDate(date);
-  if (!dt) return std::string(date);
+  if (!dt) return ui::CleanLine(date);
   std::string out = fmt::format("{} {}", monthAbbrev(dt->m), dt->d);
   auto today = local(now);
   if (today && today->tm_year + 1900 == dt->y) return out;
@@ -135,9 +136,9 @@ std::string shortDateAt(std::string_view date, std::time_t now) {
 std::string shortDate(std::string_view date) { return shortDateAt(date, std::time(nullptr)); }
 
 std::string monthName(std::string_view month) {
-  if (!isMonth(month)) return std::string(month);
+  if (!isMonth(month)) return ui::CleanLine(month);
   int m = num(month.substr(5, 2));
-  if (m < 1 || m > 12) return std::string(month);
+  if (m < 1 || m > 12) return ui::CleanLine(month);
   return fmt::format("{} {}", kMonths[static_cast<size_t>(m - 1)], month.substr(0, 4));
 }
 

@@ -1,4 +1,5 @@
 // Dates and times in the local time zone, and the shape checks of date flags.
+// A text that is not a date comes back as it was, cleaned to one line.
 #pragma once
 
 #include <ctime>

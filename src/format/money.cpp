@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "format/detail.h"
+#include "format/text.h"
 
 namespace budgora::cmd {
 namespace {
@@ -29,10 +30,11 @@ std::optional<std::string_view> symbolOf(std::string_view currency) {
   return std::nullopt;
 }
 
-// The currency around an already formatted number.
+// The currency around an already formatted number. An unknown code is shown
+// as the service sent it, so it is cleaned like any outside text.
 std::string withCurrency(std::string number, std::string_view currency) {
   if (auto sym = symbolOf(currency)) return std::string(*sym) + number;
-  if (!currency.empty()) return number + " " + std::string(currency);
+  if (!currency.empty()) return number + " " + ui::CleanLine(currency);
   return number;
 }
 
@@ -71,7 +73,7 @@ std::string money(std::string_view amount, std::string_view currency) {
   std::string_view frac = dot == std::string_view::npos ? "" : rest.substr(dot + 1);
   // Grouping is for digits only: anything else is shown as the service sent it.
   bool readable = allDigits(whole) && allDigits(frac) && whole.size() + frac.size() > 0;
-  if (!readable) return withCurrency(std::string(a), currency);
+  if (!readable) return withCurrency(ui::CleanLine(a), currency);
   std::string number = groupThousands(whole);
   if (dot != std::string_view::npos) number += "." + std::string(frac);
   return (neg ? "-" : "") + withCurrency(number, currency);
@@ -106,17 +108,17 @@ std::string moneyShort(std::string_view amount, std::string_view currency) {
   return (v < 0 ? "-" : "") + withCurrency(number, currency);
 }
 
-std::string amountCell(const ui::Term& t, const jsonx::Value& item, std::string_view currency) {
+cell amountCell(const ui::Term& t, const jsonx::Value& item, std::string_view currency) {
   std::string m = money(jsonx::Str(item, "amount"), currency);
-  if (jsonx::Str(item, "kind") == "refund") return t.Green("-" + m);
+  if (jsonx::Str(item, "kind") == "refund") return styled(t, &ui::Term::Green, "-" + m);
   return m;
 }
 
-std::string signed_(const ui::Term& t, std::string_view amount, std::string_view currency) {
-  if (trimSpace(amount).empty()) return std::string(kDash);
-  if (isNegative(amount)) return t.Green(money(amount, currency));
+cell signed_(const ui::Term& t, std::string_view amount, std::string_view currency) {
+  if (trimSpace(amount).empty()) return kDash;
+  if (isNegative(amount)) return styled(t, &ui::Term::Green, money(amount, currency));
   if (isZero(amount)) return money(amount, currency);
-  return t.Red("+" + money(amount, currency));
+  return styled(t, &ui::Term::Red, "+" + money(amount, currency));
 }
 
 std::string signedMoney(std::string_view amount, std::string_view currency) {
@@ -133,14 +135,14 @@ std::string signedPlain(std::string_view amount, std::string_view currency) {
 std::string signedPct(std::string_view pct) {
   std::string_view p = trimSpace(pct);
   if (p.empty()) return std::string(kDash);
-  if (isNegative(p) || isZero(p)) return std::string(p) + "%";
-  return "+" + std::string(p) + "%";
+  if (isNegative(p) || isZero(p)) return ui::CleanLine(p) + "%";
+  return "+" + ui::CleanLine(p) + "%";
 }
 
-std::string colorSigned(const ui::Term& t, std::string_view amount, std::string_view shown) {
-  if (isNegative(amount)) return t.Red(shown);
-  if (isZero(amount)) return std::string(shown);
-  return t.Green(shown);
+cell colorSigned(const ui::Term& t, std::string_view amount, const cell& shown) {
+  if (isNegative(amount)) return styled(t, &ui::Term::Red, shown);
+  if (isZero(amount)) return shown;
+  return styled(t, &ui::Term::Green, shown);
 }
 
 std::string plural(int64_t count, std::string_view word) {
@@ -158,7 +160,7 @@ std::string byteSize(int64_t bytes) {
 
 std::string roundWhole(std::string_view amount) {
   std::string_view whole = amount.substr(0, amount.find('.'));
-  return whole.empty() ? "0" : std::string(whole);
+  return whole.empty() ? "0" : ui::CleanLine(whole);
 }
 
 std::string amountArg(std::string_view text) {

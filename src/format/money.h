@@ -1,12 +1,14 @@
 // Money and counts as the service's users see them. Money stays decimal text;
 // only the short form uses floating point. A text that cannot be read comes
-// back unchanged.
+// back as it was, cleaned to one line like the currency code, so an amount
+// never carries a control character to the terminal.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "format/text.h"
 #include "jsonx/jsonx.h"
 #include "ui/ui.h"
 
@@ -22,10 +24,10 @@ std::string moneyShort(std::string_view amount, std::string_view currency);
 // "1234567" -> "1,234,567".
 std::string groupThousands(std::string_view digits);
 // `money` of the item's "amount"; a refund gets "-" and Green.
-std::string amountCell(const ui::Term& t, const jsonx::Value& item, std::string_view currency);
+cell amountCell(const ui::Term& t, const jsonx::Value& item, std::string_view currency);
 // A change of spending: up in Red with "+", down in Green, zero plain, "—" for
 // none. (Named `signed` elsewhere; that is a keyword here.)
-std::string signed_(const ui::Term& t, std::string_view amount, std::string_view currency);
+cell signed_(const ui::Term& t, std::string_view amount, std::string_view currency);
 // "+" + money for a positive amount, money otherwise. No colour.
 std::string signedMoney(std::string_view amount, std::string_view currency);
 // "—" for zero, money for a negative amount, "+" + money otherwise.
@@ -34,7 +36,7 @@ std::string signedPlain(std::string_view amount, std::string_view currency);
 std::string signedPct(std::string_view pct);
 // `shown` in Red when amount is negative, Green when positive, plain at zero
 // (balances and gains, the opposite sense of `signed_`).
-std::string colorSigned(const ui::Term& t, std::string_view amount, std::string_view shown);
+cell colorSigned(const ui::Term& t, std::string_view amount, const cell& shown);
 // "1 item", "0 items", "3 items".
 std::string plural(int64_t count, std::string_view word);
 // "999 B", "1.5 KB", "1000.0 MB", "1.00 GB" (decimal units).

@@ -35,24 +35,28 @@ std::string paint(int code, std::string_view s) {
 
 }  // namespace
 
-// ---- Text and layout ----
-
-std::string dot(const ui::Term& t, std::string_view colorName) {
-  if (!t.Color) return "";
-  return paint(colorCode(colorName), "●") + " ";
+cell styled(const ui::Term& t, Style style, const cell& inner) {
+  return cell(cell::made{}, (t.*style)(inner.str()));
 }
 
-std::string bar(const ui::Term& t, int width, std::string_view colorName, double share) {
-  if (!t.Color) return "";
+// ---- Text and layout ----
+
+cell dot(const ui::Term& t, std::string_view colorName) {
+  if (!t.Color) return {};
+  return cell(cell::made{}, paint(colorCode(colorName), "●") + " ");
+}
+
+cell bar(const ui::Term& t, int width, std::string_view colorName, double share) {
+  if (!t.Color) return {};
   width = std::max(width, 0);
   double clamped = std::isnan(share) ? 0 : std::clamp(share, 0.0, 1.0);
   int filled = static_cast<int>(std::round(width * clamped));
   int code = share > 1 ? 31 : colorCode(colorName);
-  return paint(code, repeat("█", filled)) + t.Dim(repeat("░", width - filled));
+  return cell(cell::made{}, paint(code, repeat("█", filled)) + t.Dim(repeat("░", width - filled)));
 }
 
 void heading(std::ostream& w, const ui::Term& t, std::string_view text) {
-  w << t.Bold(text) << '\n';
+  w << t.Bold(ui::CleanLine(text)) << '\n';
 }
 
 std::string clean(std::string_view s) { return ui::Clean(s); }
@@ -133,18 +137,18 @@ bool clears(std::string_view s) {
 void table::print(std::ostream& w, const ui::Term& t) const {
   const size_t cols = headers.size();
   std::vector<int> widths(cols, 0);
-  auto cell = [](const std::vector<std::string>& row, size_t c) -> std::string_view {
-    return c < row.size() ? std::string_view(row[c]) : std::string_view();
+  auto at = [](const std::vector<cell>& row, size_t c) -> std::string_view {
+    return c < row.size() ? std::string_view(row[c].str()) : std::string_view();
   };
   for (size_t c = 0; c < cols; ++c) {
     widths[c] = ui::VisibleWidth(headers[c]);
-    for (const auto& row : rows) widths[c] = std::max(widths[c], ui::VisibleWidth(cell(row, c)));
+    for (const auto& row : rows) widths[c] = std::max(widths[c], ui::VisibleWidth(at(row, c)));
   }
-  auto line = [&](const std::vector<std::string>& row, bool header) {
+  auto line = [&](size_t r, bool header) {
     std::string out;
     for (size_t c = 0; c < cols; ++c) {
       if (c) out += "  ";
-      std::string text = header ? t.Dim(row[c]) : std::string(cell(row, c));
+      std::string text = header ? t.Dim(headers[c]) : std::string(at(rows[r], c));
       int gap = widths[c] - ui::VisibleWidth(text);
       bool alignRight = right.contains(static_cast<int>(c));
       if (alignRight) out.append(static_cast<size_t>(std::max(gap, 0)), ' ');
@@ -154,26 +158,25 @@ void table::print(std::ostream& w, const ui::Term& t) const {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     w << out << '\n';
   };
-  line(headers, true);
-  for (const auto& row : rows) line(row, false);
+  line(0, true);
+  for (size_t r = 0; r < rows.size(); ++r) line(r, false);
 }
 
-void printTwoCol(const ui::Term& out,
-                 const std::vector<std::pair<std::string, std::string>>& rows) {
+void printTwoCol(const ui::Term& out, const std::vector<std::pair<std::string, cell>>& rows) {
   size_t longest = 0;
   for (const auto& [label, value] : rows) longest = std::max(longest, label.size());
   for (const auto& [label, value] : rows) {
     std::string line = out.Dim(label);
     line.append(longest - label.size() + 2, ' ');
-    line += value;
+    line += value.str();
     out.Println(line);
   }
 }
 
 void moreLine(const ui::Term& out, const jsonx::Value& page, std::string_view text) {
-  std::string line(text);
+  std::string line = ui::CleanLine(text);
   std::string cursor = jsonx::Str(page, "nextCursor");
-  if (!cursor.empty()) line += " · more: --cursor " + ui::Clean(cursor) + " (or --all)";
+  if (!cursor.empty()) line += " · more: --cursor " + ui::CleanLine(cursor) + " (or --all)";
   out.Println(out.Dim(line));
 }
 

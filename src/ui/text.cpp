@@ -5,14 +5,52 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/ui.h"
 #include "core/utf8.h"
+#include "ui/ui.h"
 
 namespace budgora::ui {
 namespace {
 
+// Bidirectional embeddings, overrides and isolates: they reorder what follows
+// on screen, so outside text could show one thing and hold another.
+bool isBidiControl(char32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
 bool isControl(char32_t cp) {
-  return (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F);
+  return (cp < 0x20 && cp != '\n' && cp != '\t') || (cp >= 0x7F && cp <= 0x9F) || isBidiControl(cp);
+}
+
+// What a one-line text shows instead of a line break or tab: one space, so
+// the words stay apart and no text can start a row of its own.
+bool breaksLine(char32_t cp) { return cp == '\n' || cp == '\t' || cp == 0x2028 || cp == 0x2029; }
+
+// The cleaned text; `oneLine` also turns line breaks and tabs into spaces.
+std::string cleaned(std::string_view s, bool oneLine) {
+  auto dirty = [oneLine](char32_t cp) {
+    return cp == utf8::kInvalid || isControl(cp) || (oneLine && breaksLine(cp));
+  };
+  std::size_t i = 0;
+  for (; i < s.size();) {
+    const utf8::Unit u = utf8::decode(s, i);
+    if (dirty(u.cp)) break;
+    i += u.len;
+  }
+  if (i == s.size()) return std::string(s);
+  std::string out(s.substr(0, i));
+  out.reserve(s.size());
+  for (; i < s.size();) {
+    const utf8::Unit u = utf8::decode(s, i);
+    if (u.cp == utf8::kInvalid) {
+      out += utf8::kReplacement;
+    } else if (oneLine && breaksLine(u.cp)) {
+      out += ' ';
+    } else if (!isControl(u.cp)) {
+      out.append(s.substr(i, u.len));
+    }
+    i += u.len;
+  }
+  return out;
 }
 
 std::vector<std::string_view> splitWords(std::string_view s) {
@@ -39,27 +77,9 @@ std::string_view trimRightSpaces(std::string_view s) {
 
 }  // namespace
 
-std::string Clean(std::string_view s) {
-  std::size_t i = 0;
-  for (; i < s.size();) {
-    const utf8::Unit u = utf8::decode(s, i);
-    if (u.cp == utf8::kInvalid || isControl(u.cp)) break;
-    i += u.len;
-  }
-  if (i == s.size()) return std::string(s);
-  std::string out(s.substr(0, i));
-  out.reserve(s.size());
-  for (; i < s.size();) {
-    const utf8::Unit u = utf8::decode(s, i);
-    if (u.cp == utf8::kInvalid) {
-      out += utf8::kReplacement;
-    } else if (!isControl(u.cp)) {
-      out.append(s.substr(i, u.len));
-    }
-    i += u.len;
-  }
-  return out;
-}
+std::string Clean(std::string_view s) { return cleaned(s, false); }
+
+std::string CleanLine(std::string_view s) { return cleaned(s, true); }
 
 int VisibleWidth(std::string_view s) {
   int n = 0;

@@ -130,9 +130,13 @@ std::string SpinnerElapsed(std::chrono::steady_clock::duration d);
 std::string SpinnerLine(const Term& t, int frame, std::string_view label,
                         std::chrono::steady_clock::duration elapsed);
 
-// The text without C0 controls other than line feed and tab, without DEL and
-// C1 controls; malformed UTF-8 bytes become U+FFFD. The text itself when clean.
+// The text without C0 controls other than line feed and tab, without DEL, C1
+// controls and bidirectional controls (U+202A-U+202E, U+2066-U+2069);
+// malformed UTF-8 bytes become U+FFFD. The text itself when clean.
 std::string Clean(std::string_view s);
+// Clean for a text that must stay on one line (a table cell, a detail value, a
+// message): each line feed, tab, U+2028 and U+2029 also becomes one space.
+std::string CleanLine(std::string_view s);
 // Code points, not counting ESC "[" ... final-byte sequences. A malformed byte
 // counts as one.
 int VisibleWidth(std::string_view s);

@@ -42,20 +42,6 @@ class ExpensesTerminal : public Ledger {
          kLong + R"(", "occurredOn": "2024-03-02", "description": ")" + kLongText + R"(",
        "amount": "1.00", "owner": "other", "otherLabel": "Ana"}]})");
   }
-
-  testpty::Options terminal(std::vector<std::string> args) const {
-    testpty::Options o;
-    o.argv = {e2e::binary()};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.inheritEnv = false;
-    o.env = e2e::baseEnv(home_.path().string(), config_.path().string());
-    for (const auto& e : opts().env) o.env.push_back(e);
-    o.env.push_back("TERM=xterm-256color");
-    o.cols = 160;
-    return o;
-  }
-
-  e2e::TempDir home_{"budgora-home"};
 };
 
 }  // namespace

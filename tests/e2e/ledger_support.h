@@ -15,6 +15,7 @@
 #include "e2e/app_support.h"
 #include "jsonx/jsonx.h"
 #include "output/output.h"
+#include "support/pty.h"
 
 namespace budgora::ledgertest {
 
@@ -107,6 +108,21 @@ class Ledger : public apptest::SignedIn {
       if (jsonx::Str(e, "id") == id) return &e;
     return nullptr;
   }
+
+  // The program at a 160-column colour terminal, signed in like `run`.
+  testpty::Options terminal(std::vector<std::string> args) const {
+    testpty::Options o;
+    o.argv = {e2e::binary()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.inheritEnv = false;
+    o.env = e2e::baseEnv(home_.path().string(), config_.path().string());
+    for (const auto& e : opts().env) o.env.push_back(e);
+    o.env.push_back("TERM=xterm-256color");
+    o.cols = 160;
+    return o;
+  }
+
+  e2e::TempDir home_{"budgora-home"};
 
  private:
   mutable jsonx::Value ledger_;

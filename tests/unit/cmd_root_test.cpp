@@ -4,6 +4,8 @@
 
 #include "cli/completion.h"
 #include "cmd/root.h"
+#include "jsonx/jsonx.h"
+#include "support/hostile.h"
 
 using namespace budgora;
 using namespace budgora::cmd;
@@ -121,6 +123,24 @@ TEST(ReportFailure, SilentOrEmptyRecordsPrintNothing) {
   // A record that claims success still fails the run.
   p = report(record(0, "odd"), {}, false);
   EXPECT_EQ(p.code, 1);
+}
+
+// The service's message on the error line: one line, no control of its own;
+// the JSON document keeps it exactly as it came.
+TEST(ReportFailure, HostileMessagesStayOneCleanLine) {
+  for (const auto& h : hostile::texts()) {
+    Printed p = report(record(5, "down: " + h.text), {"--json"}, false);
+    EXPECT_EQ(hostile::leak(p.err, hostile::Escapes::none), "") << h.name;
+    EXPECT_TRUE(p.err.starts_with("budgora: down: ")) << h.name << ": " << p.err;
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << h.name << ": " << p.err;
+    if (h.json) {
+      auto doc = jsonx::Decode(p.out);
+      ASSERT_TRUE(doc) << h.name;
+      EXPECT_EQ(jsonx::Str(*doc, "error", "message"), "down: " + h.text) << h.name;
+    }
+  }
+  Printed p = report(record(5, "Lunch\nAmount       \u20ac9.50"), {}, false);
+  EXPECT_EQ(p.err, "budgora: Lunch Amount \u20ac9.50\n");
 }
 
 TEST(NewRoot, GlobalFlagsGroupsAndTheHiddenCompletionCommand) {

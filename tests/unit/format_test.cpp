@@ -290,8 +290,11 @@ TEST(RenderDates, FriendlyTimeInLocalZone) {
   for (const char* text :
        {"", "yesterday", "2026-11-30", "2026-11-30T12:05:09", "2026-11-30 12:05:09",
         "2026-11-30T25:00:00Z", "2026-02-30T10:00:00Z", "2026-11-30T12:05:09.Z",
-        "2026-11-30T12:05:09+0300", "2026-11-30T12:05:09Z ", "\xff\xfe"})
+        "2026-11-30T12:05:09+0300", "2026-11-30T12:05:09Z "})
     EXPECT_EQ(friendlyTimeAt(text, now), text) << '"' << text << '"';
+  // What cannot be read comes back cleaned to one line, never raw.
+  EXPECT_EQ(friendlyTimeAt("\xff\xfe", now), "\uFFFD\uFFFD");
+  EXPECT_EQ(friendlyTimeAt("today\x1b]0;x\x07\n", now), "today]0;x ");
 }
 
 TEST(RenderDates, FriendlyTimeAcrossSummerTime) {
@@ -454,20 +457,22 @@ TEST(RenderTable, ColourWideAndInvalidCells) {
   Terms t;
   const std::string dim = ESC + "2m", reset = ESC + "0m";
   const std::string red = ESC + "31mover" + reset;
+  const std::string fffd = "\uFFFD";
   table tb{{"CAT", "LEFT", "NOTE"},
-           {{"日本語", red, "x"}, {"\xff\xfe", "-$1", "y"}, {"ab", "", ""}},
+           {{"日本語", styled(t.color, &ui::Term::Red, "over"), "x"},
+            {"\xff\xfe", "-$1", "y"},
+            {"ab", "", ""}},
            {1}};
   // Colour codes do not widen a column; a wide character and a malformed byte
-  // count one column each.
+  // (shown as U+FFFD) count one column each.
   EXPECT_EQ(render(tb, t.color), dim + "CAT" + reset + "  " + dim + "LEFT" + reset + "  " + dim +
-                                     "NOTE" + reset + "\n" + "日本語  " + red + "  x\n" +
-                                     "\xff\xfe   " + " -$1  y\n" + "ab\n");
-  EXPECT_EQ(render(tb, t.plain),
+                                     "NOTE" + reset + "\n" + "日本語  " + red + "  x\n" + fffd +
+                                     fffd + "   " + " -$1  y\n" + "ab\n");
+  table plain{{"CAT", "LEFT", "NOTE"}, {{"日本語", "over", "x"}, {"\xff\xfe", "-$1", "y"}}, {1}};
+  EXPECT_EQ(render(plain, t.plain),
             "CAT  LEFT  NOTE\n"
-            "日本語  " +
-                red + "  x\n" +
-                "\xff\xfe    -$1  y\n"
-                "ab\n");
+            "日本語  over  x\n" +
+                fffd + fffd + "    -$1  y\n");
 }
 
 TEST(RenderTable, NoRows) {

@@ -38,8 +38,8 @@ Result<jsonx::Object> fieldsBody(const Context& ctx, const app& a, const Command
                                  const fields& f, bool edit);
 
 // "●Groceries" with the category's dot, or "—".
-std::string categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
-                         const std::string& id);
+cell categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
+                  const std::string& id);
 // The detail view of `get`.
 void printExpense(const Context& ctx, const app& a, const jsonx::Value& e);
 

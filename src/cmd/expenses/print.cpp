@@ -2,11 +2,11 @@
 
 namespace budgora::cmd::expenses {
 
-std::string categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
-                         const std::string& id) {
+cell categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
+                  const std::string& id) {
   auto it = cats.find(id);
   if (it == cats.end()) return "—";
-  std::string name = clean(jsonx::Str(it->second, "name"));
+  cell name(jsonx::Str(it->second, "name"));
   if (name.empty()) return "—";
   return dot(t, jsonx::Str(it->second, "colorKey")) + name;
 }
@@ -16,35 +16,35 @@ void printExpense(const Context& ctx, const app& a, const jsonx::Value& e) {
   const auto cats = a.categoryByID(ctx);
   const ui::Term& t = a.out;
   kit::detail d{.width = 13, .rows = {}};
-  d.row("Description", clean(jsonx::Str(e, "description")));
+  d.row("Description", jsonx::Str(e, "description"));
   d.row("Date", jsonx::Str(e, "occurredOn"));
   d.row("Amount", amountCell(t, e, currency));
   const std::string original = jsonx::Str(e, "originalCurrency");
   if (!original.empty() && original != currency)
     d.row("Original",
           money(jsonx::Str(e, "originalAmount"), original) + " at " + jsonx::Str(e, "fxRate"));
-  std::string category = categoryCell(t, cats, jsonx::Str(e, "categoryId"));
+  cell category = categoryCell(t, cats, jsonx::Str(e, "categoryId"));
   auto cat = cats.find(jsonx::Str(e, "categoryId"));
   if (cat != cats.end() && jsonx::Str(cat->second, "group") == "business")
     category += " (business)";
   d.row("Category", category);
   if (const std::string account = jsonx::Str(e, "accountId"); !account.empty()) {
-    std::string name = clean(a.accountName(ctx, account));
-    d.row("Account", name.empty() ? clean(account) : name);
+    cell name(a.accountName(ctx, account));
+    d.row("Account", name.empty() ? cell(account) : name);
   }
   if (jsonx::Str(e, "kind") == "refund") d.row("Kind", "refund");
   if (jsonx::Str(e, "owner") == "other") {
-    std::string label = clean(jsonx::Str(e, "otherLabel"));
-    d.row("Not mine", trimSpace(label).empty() ? "yes" : label);
+    cell label(jsonx::Str(e, "otherLabel"));
+    d.row("Not mine", trimSpace(label.str()).empty() ? "yes" : label);
   }
-  if (const std::string note = jsonx::Str(e, "note"); !note.empty()) d.row("Note", clean(note));
+  if (const std::string note = jsonx::Str(e, "note"); !note.empty()) d.row("Note", note);
   if (const std::string card = jsonx::Str(e, "cardLast4"); !card.empty())
-    d.row("Card", "••" + clean(card));
+    d.row("Card", "••" + card);
   if (const std::string no = jsonx::Str(e, "installmentNo"); !no.empty())
-    d.row("Installment", clean(no) + " of " + clean(jsonx::Str(e, "installmentTotal")));
-  d.row("Source", clean(jsonx::Str(e, "source")));
-  d.row("Added", clean(jsonx::Str(e, "createdAt")));
-  d.row("ID", clean(jsonx::Str(e, "id")));
+    d.row("Installment", no + " of " + jsonx::Str(e, "installmentTotal"));
+  d.row("Source", jsonx::Str(e, "source"));
+  d.row("Added", jsonx::Str(e, "createdAt"));
+  d.row("ID", jsonx::Str(e, "id"));
   d.print(t);
 }
 
@@ -59,20 +59,21 @@ void app::expenseTable(const jsonx::Array& items, std::string_view currency,
       .headers = {"DATE", "DESCRIPTION", "CATEGORY", "AMOUNT", "ID"}, .rows = {}, .right = {3}};
   tb.rows.reserve(items.size());
   for (const jsonx::Value& e : items) {
-    std::string description =
-        t.Color ? one(jsonx::Str(e, "description"), 38) : clean(jsonx::Str(e, "description"));
+    const std::string text = jsonx::Str(e, "description");
+    cell description = t.Color ? cell(one(text, 38)) : cell(text);
     if (jsonx::Str(e, "owner") == "other") {
-      std::string label = clean(jsonx::Str(e, "otherLabel"));
-      if (trimSpace(label).empty()) label = "someone else";
-      description += t.Dim(" (not mine: " + label + ")");
+      cell label(jsonx::Str(e, "otherLabel"));
+      if (trimSpace(label.str()).empty()) label = "someone else";
+      description += styled(t, &ui::Term::Dim, " (not mine: " + label + ")");
     }
-    std::string amount = amountCell(t, e, currency);
+    cell amount = amountCell(t, e, currency);
     const std::string original = jsonx::Str(e, "originalCurrency");
     if (!original.empty() && original != currency)
-      amount = t.Dim(money(jsonx::Str(e, "originalAmount"), original) + " → ") + amount;
-    std::string id = clean(jsonx::Str(e, "id"));
-    if (t.Color && id.size() > 8) id = t.Dim(id.substr(0, 8));
-    tb.rows.push_back({clean(jsonx::Str(e, "occurredOn")), std::move(description),
+      amount = styled(t, &ui::Term::Dim, money(jsonx::Str(e, "originalAmount"), original) + " → ") +
+               amount;
+    cell id(jsonx::Str(e, "id"));
+    if (t.Color && id.str().size() > 8) id = styled(t, &ui::Term::Dim, id.str().substr(0, 8));
+    tb.rows.push_back({jsonx::Str(e, "occurredOn"), std::move(description),
                        expenses::categoryCell(t, cats, jsonx::Str(e, "categoryId")),
                        std::move(amount), std::move(id)});
   }

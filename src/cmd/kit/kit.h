@@ -180,12 +180,13 @@ Result<> list(const Context& ctx, app& a, const listing& l,
 
 // ---- Detail views ----
 
-// Label/value rows with every label padded to `width` display cells.
+// Label/value rows with every label padded to `width` display cells; each
+// value is a cell, so it stays on its row.
 struct detail {
   int width;
-  std::vector<std::pair<std::string, std::string>> rows;
+  std::vector<std::pair<std::string, cell>> rows;
 
-  detail& row(std::string label, std::string value) {
+  detail& row(std::string label, cell value) {
     rows.emplace_back(std::move(label), std::move(value));
     return *this;
   }

@@ -76,7 +76,7 @@ Result<> list(const Context& ctx, app& a, const listing& l,
 }
 
 void detail::print(const ui::Term& t) const {
-  for (const auto& [label, value] : rows) t.Println(ui::Pad(t.Dim(label), width) + value);
+  for (const auto& [label, value] : rows) t.Println(ui::Pad(t.Dim(label), width) + value.str());
   t.Flush();
 }
 

@@ -49,7 +49,7 @@ struct LoginFlags {
 
 void printLoggedIn(const app& a, const std::string& email) {
   const ui::Term& t = a.out;
-  const std::string who = orText(ui::Clean(email), "your Budgora account");
+  const std::string who = orText(ui::CleanLine(email), "your Budgora account");
   if (!t.Color) {
     t.Println("Logged in as " + who);
   } else {
@@ -201,8 +201,8 @@ struct Whoami {
   // The e-mail for people: "—" when it is blank or not a text.
   std::string emailText() const {
     const std::string* s = email.asString();
-    std::string clean = s ? ui::Clean(*s) : std::string();
-    return clean.find_first_not_of(" \t\n") == std::string::npos ? "—" : clean;
+    std::string clean = s ? ui::CleanLine(*s) : std::string();
+    return clean.find_first_not_of(' ') == std::string::npos ? "—" : clean;
   }
 
   std::string toolsText() const {
@@ -214,32 +214,34 @@ struct Whoami {
 void printWhoamiColor(const ui::Term& t, const Whoami& w) {
   constexpr int kLabel = 12;
   std::vector<std::string> lines;
-  auto row = [&](std::string_view label, const std::string& value) {
-    lines.push_back(ui::Pad(t.Dim(label), kLabel) + value);
+  auto row = [&](std::string_view label, const cell& value) {
+    lines.push_back(ui::Pad(t.Dim(label), kLabel) + value.str());
   };
-  row("Email", t.Bold(w.emailText()));
-  row("Currency", ui::Clean(w.mainCurrency));
+  auto dim = [&](const cell& c) { return styled(t, &ui::Term::Dim, c); };
+  row("Email", styled(t, &ui::Term::Bold, w.emailText()));
+  row("Currency", w.mainCurrency);
   if (w.connection) {
-    std::string v = ui::Clean(w.connection->appName);
+    cell v(w.connection->appName);
     if (const std::string* created = w.connection->createdAt.asString())
-      v += t.Dim(" · connected " + ui::Clean(friendlyTime(*created)));
+      v += dim(" · connected " + friendlyTime(*created));
     row("Connection", v);
   }
   row("Tools", w.toolsText());
-  row("Server", t.Dim(w.apiURL));
-  row("Login in", t.Dim(w.store == "os-keyring" ? "your system keychain" : w.store));
-  row("Updates", t.Dim(w.autoUpdate));
+  row("Server", dim(w.apiURL));
+  row("Login in", dim(w.store == "os-keyring" ? "your system keychain" : w.store));
+  row("Updates", dim(w.autoUpdate));
   t.Write(t.Box("Budgora account", lines));
 }
 
 void printWhoamiPlain(const ui::Term& t, const Whoami& w) {
   t.Println("Email:            " + w.emailText());
-  t.Println("Main currency:    " + ui::Clean(w.mainCurrency));
+  t.Println("Main currency:    " + ui::CleanLine(w.mainCurrency));
   if (w.connection)
-    t.Println(fmt::format("Connection:       {} (connected {})", ui::Clean(w.connection->appName),
-                          ui::Clean(jsonx::Str(w.connection->createdAt))));
+    t.Println(
+        ui::CleanLine(fmt::format("Connection:       {} (connected {})", w.connection->appName,
+                                  jsonx::Str(w.connection->createdAt))));
   t.Println("Assistant tools:  " + w.toolsText());
-  t.Println("API URL:          " + w.apiURL);
+  t.Println("API URL:          " + ui::CleanLine(w.apiURL));
   t.Println("Credential store: " + w.store);
   t.Println("Auto update:      " + w.autoUpdate);
 }
