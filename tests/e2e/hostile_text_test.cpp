@@ -183,7 +183,8 @@ TEST_F(HostileText, ErrorLines) {
     sb_->clearFaults();
     failWith("DELETE", "/api/v1/expenses/*", "no: " + h.text);
     auto d = run({"expenses", "delete", "--yes", ids_[0], ids_[1]});
-    EXPECT_EQ(d.code, 1) << h.name << ": " << d.err;
+    // Both ids failed for one cause (the service's 5xx), so that is the code.
+    EXPECT_EQ(d.code, 5) << h.name << ": " << d.err;
     EXPECT_EQ(hostile::leak(errLines(d.err), Escapes::none), "") << h.name << ": " << d.err;
     EXPECT_EQ(lineCount(errLines(d.err)), 2u) << h.name << ": " << d.err;
   }
