@@ -1,4 +1,4 @@
-#include "sandbox/persist.h"
+#include "sandbox/store/persist.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "sandbox/calendar.h"
-#include "sandbox/control.h"
+#include "sandbox/control/control.h"
 #include "sandbox/crypto.h"
-#include "sandbox/seed.h"
+#include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/seed.h"
 
 namespace budgora::sandbox {
 namespace {

@@ -2,12 +2,12 @@
 // `batch` run directly. The schemas use the shapes real catalogues have
 // (nullable members as anyOf with null, $ref to shared definitions, arrays of
 // objects, enumerations and defaults) so that clients meet them here first.
-#include "sandbox/tools.h"
+#include "sandbox/assistant/tools.h"
 
 #include <string>
 #include <string_view>
 
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -168,9 +168,8 @@ constexpr std::string_view kCatalogue = R"json({
 
 // Sent as written: the JSON writer sorts keys, and clients show the properties
 // of a schema in the order the service lists them.
-void tools(Call& c) {
-  c.res.status = 200;
-  c.res.set_content(std::string(kCatalogue) + "\n", "application/json");
+Reply tools(Call&) {
+  return TextReply{200, std::string(kCatalogue) + "\n", "application/json", {}};
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sandbox/server.h"
+#include "sandbox/http/server.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,8 @@
 
 #include "output/output.h"
 #include "sandbox/crypto.h"
-#include "sandbox/persist.h"
+#include "sandbox/http/faults.h"
+#include "sandbox/store/persist.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -168,63 +169,61 @@ void Server::pause(std::chrono::milliseconds d) {
 void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
   try {
     if (req.path == "/__sandbox" || startsWith(req.path, "/__sandbox/")) {
-      control(req, res);
+      Reply r = control(req);
       if (!readOnly(req.method)) save();
-      return;
+      return writeReply(std::move(r), res);
     }
     const uint64_t seq = record(req);
-    serve(req, res);
+    Reply r = serve(req);
     // Saved before the answer goes out, so that a client that saw it succeed
     // finds the change after a restart.
     if (!readOnly(req.method)) save();
+    writeReply(std::move(r), res);
     if (res.status < 0) res.status = 200;
     finish(seq, res.status);
     if (opts_.accessLog)
       opts_.accessLog(req.method + " " + req.path + " " + std::to_string(res.status));
   } catch (const std::exception& e) {
-    sendAPIError(res, 500, "INTERNAL", std::string("sandbox failure: ") + e.what());
+    writeReply(apiError(500, "INTERNAL", std::string("sandbox failure: ") + e.what()), res);
   }
 }
 
-void Server::control(const httplib::Request& req, httplib::Response& res) {
+Reply Server::control(const httplib::Request& req) {
   if (!isLoopbackPeer(req.remote_addr))
-    return sendAPIError(res, 403, "FORBIDDEN", "the control surface is for loopback callers only");
+    return apiError(403, "FORBIDDEN", "the control surface is for loopback callers only");
   Router::Found found = control_.find(req.method, req.path);
   if (!found.handler)
-    return sendAPIError(res, found.otherMethod ? 405 : 404, "NOT_FOUND", "no control route");
-  size_t q = req.target.find('?');
-  Call c{req,
-         res,
-         st_,
-         base_,
-         std::move(found.captures),
-         parseQuery(q == std::string::npos ? "" : req.target.substr(q + 1)),
-         ""};
-  (*found.handler)(c);
+    return apiError(found.otherMethod ? 405 : 404, "NOT_FOUND", "no control route");
+  return run(req, std::move(found), "");
 }
 
-void Server::serve(const httplib::Request& req, httplib::Response& res) {
-  if (applyFault(req, res)) return;
+Reply Server::serve(const httplib::Request& req) {
+  if (auto fault = applyFault(req)) return std::move(*fault);
   std::string grantId;
   if (startsWith(req.path, "/api/v1/") && !startsWith(req.path, "/api/v1/oauth/")) {
-    grantId = authenticate(req, res);
-    if (grantId.empty()) return;
+    auto who = authenticate(req);
+    if (Reply* refused = std::get_if<Reply>(&who)) return std::move(*refused);
+    grantId = std::get<std::string>(std::move(who));
   }
   Router::Found found = api_.find(req.method, req.path);
   if (!found.handler) {
     if (found.otherMethod)
-      return sendAPIError(res, 405, "METHOD_NOT_ALLOWED", req.method + " is not allowed here");
-    return sendAPIError(res, 404, "NOT_FOUND", "no route " + req.method + " " + req.path);
+      return apiError(405, "METHOD_NOT_ALLOWED", req.method + " is not allowed here");
+    return apiError(404, "NOT_FOUND", "no route " + req.method + " " + req.path);
   }
+  return run(req, std::move(found), std::move(grantId));
+}
+
+Reply Server::run(const httplib::Request& req, Router::Found found, std::string grantId) {
   size_t q = req.target.find('?');
   Call c{req,
-         res,
          st_,
          base_,
          std::move(found.captures),
          parseQuery(q == std::string::npos ? "" : req.target.substr(q + 1)),
          std::move(grantId)};
-  (*found.handler)(c);
+  std::lock_guard lock(st_.mu);
+  return (*found.handler)(c);
 }
 
 uint64_t Server::record(const httplib::Request& req) {
@@ -254,35 +253,26 @@ void Server::finish(uint64_t seq, int status) {
     }
 }
 
-bool Server::applyFault(const httplib::Request& req, httplib::Response& res) {
+std::optional<Reply> Server::applyFault(const httplib::Request& req) {
   std::optional<Fault> f;
   {
     std::lock_guard lock(st_.mu);
     f = st_.takeFault(req.method, req.path);
   }
-  if (!f) return false;
+  if (!f) return std::nullopt;
   if (f->delay.count() > 0) pause(f->delay);
-  if (f->status == 0) return false;
-  res.status = f->status;
-  std::string contentType = "application/json";
-  for (const auto& [k, v] : f->headers) {
-    std::string lower = k;
-    std::ranges::transform(lower, lower.begin(),
-                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    if (lower == "content-type")
-      contentType = v;
-    else
-      res.set_header(k, v);
-  }
-  if (!f->body.empty()) res.set_content(f->body, contentType);
-  return true;
+  if (f->status == 0) return std::nullopt;
+  return faultReply(*f);
 }
 
-std::string Server::authenticate(const httplib::Request& req, httplib::Response& res) {
-  auto refuse = [&](const std::string& why) {
-    res.set_header("WWW-Authenticate", "Bearer realm=\"budgora\", error=\"invalid_token\"");
-    sendAPIError(res, 401, "UNAUTHORIZED", why);
-    return std::string();
+std::variant<std::string, Reply> Server::authenticate(const httplib::Request& req) {
+  auto refuse = [](const std::string& why) {
+    ErrorReply r{401,
+                 "UNAUTHORIZED",
+                 why,
+                 ErrorReply::Form::API,
+                 {{"WWW-Authenticate", "Bearer realm=\"budgora\", error=\"invalid_token\""}}};
+    return std::variant<std::string, Reply>(Reply(std::move(r)));
   };
   const std::string token = bearerToken(req.get_header_value("Authorization"));
   if (token.empty()) return refuse("a bearer token is required");

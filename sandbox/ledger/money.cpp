@@ -1,4 +1,4 @@
-#include "sandbox/money.h"
+#include "sandbox/ledger/money.h"
 
 #include <array>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "sandbox/seed.h"
+#include "sandbox/ledger/seed.h"
 
 #include <fmt/format.h>
 
 #include <set>
 
-#include "sandbox/expenses.h"
 #include "sandbox/ids.h"
+#include "sandbox/ledger/expenses.h"
 
 namespace budgora::sandbox {
 namespace {

@@ -6,10 +6,10 @@
 #include <array>
 #include <unordered_set>
 
-#include "sandbox/calendar.h"
-#include "sandbox/control.h"
+#include "sandbox/control/control.h"
 #include "sandbox/ids.h"
-#include "sandbox/money.h"
+#include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -95,7 +95,6 @@ std::string categoryNamed(const Ledger& l, const char* name) {
 Result<int64_t> generateExpenses(State& st, int64_t count, uint64_t seed) {
   if (count < 0 || count > kMaxGenerated)
     return fail("\"expenses\" must be 0-" + std::to_string(kMaxGenerated));
-  std::lock_guard lock(st.mu);
   Ledger& l = st.ledger;
   const std::string main = st.mainCurrency();
   const int64_t day0 = today(st);

@@ -1,4 +1,5 @@
-// The control operations shared by the in-process API and "/__sandbox/".
+// The control operations shared by the in-process API and "/__sandbox/". The
+// caller holds State::mu for each of them.
 #pragma once
 
 #include "core/err.h"

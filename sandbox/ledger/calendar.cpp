@@ -1,4 +1,4 @@
-#include "sandbox/calendar.h"
+#include "sandbox/ledger/calendar.h"
 
 #include <fmt/format.h>
 

@@ -1,11 +1,11 @@
-#include "sandbox/ledger.h"
+#include "sandbox/ledger/ledger.h"
 
 #include <fmt/format.h>
 #include <algorithm>
 
-#include "sandbox/calendar.h"
 #include "sandbox/ids.h"
-#include "sandbox/money.h"
+#include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {

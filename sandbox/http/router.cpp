@@ -1,9 +1,7 @@
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
 
 #include <algorithm>
 #include <cctype>
-
-#include "output/output.h"
 
 namespace budgora::sandbox {
 
@@ -58,43 +56,6 @@ Router::Found Router::find(std::string_view method, const std::string& path) con
     return out;
   }
   return out;
-}
-
-void sendJSON(httplib::Response& res, int status, const jsonx::Value& v) {
-  res.status = status;
-  // With the charset named the HTTP library leaves the answer uncompressed:
-  // on loopback its brotli (at the slowest setting) would cost more than the
-  // page itself, and measurements of the client would measure it instead.
-  res.set_content(output::toJSON(v) + "\n", "application/json; charset=utf-8");
-}
-
-void sendAPIError(httplib::Response& res, int status, const std::string& code,
-                  const std::string& message) {
-  jsonx::Object err;
-  err.set("code", code);
-  err.set("message", message);
-  jsonx::Object doc;
-  doc.set("error", std::move(err));
-  sendJSON(res, status, std::move(doc));
-}
-
-void sendOAuthError(httplib::Response& res, int status, const std::string& error,
-                    const std::string& description) {
-  jsonx::Object doc;
-  doc.set("error", error);
-  if (!description.empty()) doc.set("error_description", description);
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("Pragma", "no-cache");
-  sendJSON(res, status, std::move(doc));
-}
-
-void sendHTML(httplib::Response& res, int status, const std::string& html) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("X-Frame-Options", "DENY");
-  res.set_header("Content-Security-Policy",
-                 "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
-  res.set_content(html, "text/html; charset=utf-8");
 }
 
 std::string htmlEscape(std::string_view s) {

@@ -1,19 +1,17 @@
 // The expense routes: list, get, create, change and delete. Every write is one
 // change batch with the expense before and after.
-#include "sandbox/expenses.h"
+#include "sandbox/ledger/expenses.h"
 
+#include "sandbox/http/router.h"
 #include "sandbox/ids.h"
-#include "sandbox/money.h"
-#include "sandbox/router.h"
+#include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {
 
-void invalid(Call& c, const Err& e) { sendAPIError(c.res, 400, "VALIDATION", e.message()); }
+Reply invalid(const Err& e) { return apiError(400, "VALIDATION", e.message()); }
 
-void notFound(Call& c, const std::string& id) {
-  sendAPIError(c.res, 404, "NOT_FOUND", "no expense " + id);
-}
+Reply notFound(const std::string& id) { return apiError(404, "NOT_FOUND", "no expense " + id); }
 
 // The body as an object; an empty body reads as {} (so a PATCH without one
 // has nothing to change rather than bad JSON).
@@ -23,13 +21,12 @@ Result<jsonx::Value> bodyObject(const httplib::Request& req) {
   return jsonObjectBody(req);
 }
 
-void list(Call& c) {
+Reply list(Call& c) {
   auto q = parseListQuery(c.query);
-  if (!q) return invalid(c, q.error());
+  if (!q) return invalid(q.error());
   jsonx::Array items;
   std::string next;
   {
-    std::lock_guard lock(c.st.mu);
     Page page = listPage(c.st.ledger, *q);
     items.reserve(page.items.size());
     for (const Expense* e : page.items) items.emplace_back(expenseJSON(*e));
@@ -38,32 +35,30 @@ void list(Call& c) {
   jsonx::Object doc;
   doc.append("items", std::move(items));
   doc.append("nextCursor", std::move(next));
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
-void get(Call& c) {
+Reply get(Call& c) {
   const std::string& id = c.captures.at(0);
   jsonx::Object doc;
   {
-    std::lock_guard lock(c.st.mu);
     const Expense* e = c.st.ledger.findExpense(id);
-    if (!e) return notFound(c, id);
+    if (!e) return notFound(id);
     doc.append("expense", expenseJSON(*e));
   }
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
-void create(Call& c) {
+Reply create(Call& c) {
   auto body = bodyObject(c.req);
-  if (!body) return invalid(c, body.error());
+  if (!body) return invalid(body.error());
   jsonx::Object doc;
   {
-    std::lock_guard lock(c.st.mu);
     Ledger& l = c.st.ledger;
     Expense e;
     e.categoryId = l.otherCategoryId();
     auto applied = applyExpense(*body->asObject(), ExpenseInput::Create, l, c.st.mainCurrency(), e);
-    if (!applied) return invalid(c, applied.error());
+    if (!applied) return invalid(applied.error());
     do e.id = newUUID();
     while (l.findExpense(e.id));
     const int64_t now = c.st.nowMs();
@@ -77,23 +72,22 @@ void create(Call& c) {
     doc.append("expense", std::move(after));
     doc.append("batchId", std::move(batch));
   }
-  sendJSON(c.res, 201, std::move(doc));
+  return json(201, std::move(doc));
 }
 
-void change(Call& c) {
+Reply change(Call& c) {
   const std::string& id = c.captures.at(0);
   auto body = bodyObject(c.req);
-  if (!body) return invalid(c, body.error());
+  if (!body) return invalid(body.error());
   jsonx::Object doc;
   {
-    std::lock_guard lock(c.st.mu);
     Ledger& l = c.st.ledger;
     const Expense* old = l.findExpense(id);
-    if (!old) return notFound(c, id);
+    if (!old) return notFound(id);
     Expense e = *old;
     auto applied = applyExpense(*body->asObject(), ExpenseInput::Patch, l, c.st.mainCurrency(), e);
-    if (!applied) return invalid(c, applied.error());
-    if (*applied == 0) return invalid(c, Err("nothing to change"));
+    if (!applied) return invalid(applied.error());
+    if (*applied == 0) return invalid(Err("nothing to change"));
     const int64_t now = c.st.nowMs();
     e.updatedAt = l.stamp(now);
     jsonx::Object before = expenseJSON(*old);
@@ -107,23 +101,22 @@ void change(Call& c) {
     doc.append("expense", std::move(after));
     doc.append("batchId", std::move(batch));
   }
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
-void remove(Call& c) {
+Reply remove(Call& c) {
   const std::string& id = c.captures.at(0);
   jsonx::Object doc;
   {
-    std::lock_guard lock(c.st.mu);
     Ledger& l = c.st.ledger;
-    if (!l.findExpense(id)) return notFound(c, id);
+    if (!l.findExpense(id)) return notFound(id);
     Expense gone = l.erase(id);
     std::string batch = l.record(c.st.nowMs(), "Deleted expense " + gone.description,
                                  {Change{"expense", id, expenseJSON(gone), nullptr}});
     doc.append("ok", true);
     doc.append("batchId", std::move(batch));
   }
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
 }  // namespace

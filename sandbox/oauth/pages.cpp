@@ -1,6 +1,6 @@
-#include "sandbox/pages.h"
+#include "sandbox/oauth/pages.h"
 
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
 
 namespace budgora::sandbox {
 namespace {

@@ -4,21 +4,19 @@
 #include <algorithm>
 
 #include "sandbox/crypto.h"
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
 
 namespace budgora::sandbox {
 namespace {
 
-void tokenAnswer(Call& c, const State::Pair& p, std::chrono::seconds lifetime) {
+Reply tokenAnswer(const State::Pair& p, std::chrono::seconds lifetime) {
   jsonx::Object a;
   a.set("access_token", p.access);
   a.set("token_type", "Bearer");
   a.set("expires_in", static_cast<int64_t>(lifetime.count()));
   a.set("refresh_token", p.refresh);
   a.set("scope", "budgora");
-  c.res.set_header("Cache-Control", "no-store");
-  c.res.set_header("Pragma", "no-cache");
-  sendJSON(c.res, 200, std::move(a));
+  return json(200, std::move(a), {{"Cache-Control", "no-store"}, {"Pragma", "no-cache"}});
 }
 
 // A verifier is 43 to 128 unreserved characters (RFC 7636 section 4.1).
@@ -35,93 +33,79 @@ std::string repeated(const httplib::Params& form) {
   return "";
 }
 
-void exchangeCode(Call& c, const httplib::Params& form, const std::string& clientId) {
+Reply exchangeCode(Call& c, const httplib::Params& form, const std::string& clientId) {
   const std::string code = first(form, "code");
   const std::string verifier = first(form, "code_verifier");
-  if (code.empty()) return sendOAuthError(c.res, 400, "invalid_request", "code is required");
-  if (verifier.empty())
-    return sendOAuthError(c.res, 400, "invalid_request", "code_verifier is required");
-
-  std::lock_guard lock(c.st.mu);
+  if (code.empty()) return oauthError(400, "invalid_request", "code is required");
+  if (verifier.empty()) return oauthError(400, "invalid_request", "code_verifier is required");
   auto it = c.st.codes.find(sha256url(code));
   if (it == c.st.codes.end() || it->second.clientId != clientId)
-    return sendOAuthError(c.res, 400, "invalid_grant", "unknown authorization code");
+    return oauthError(400, "invalid_grant", "unknown authorization code");
   AuthCode& ac = it->second;
   if (ac.used) {
     // A replayed code may be a stolen one: end what the first use obtained.
     if (!ac.grantId.empty()) c.st.revokeGrant(ac.grantId);
-    return sendOAuthError(c.res, 400, "invalid_grant", "the authorization code was already used");
+    return oauthError(400, "invalid_grant", "the authorization code was already used");
   }
   // Any attempt uses the code up, so a wrong verifier cannot be retried.
   ac.used = true;
   if (ac.expiresAt < c.st.now())
-    return sendOAuthError(c.res, 400, "invalid_grant", "the authorization code has expired");
+    return oauthError(400, "invalid_grant", "the authorization code has expired");
   if (first(form, "redirect_uri") != ac.redirectURI)
-    return sendOAuthError(c.res, 400, "invalid_grant",
-                          "redirect_uri differs from the authorization request");
+    return oauthError(400, "invalid_grant", "redirect_uri differs from the authorization request");
   if (!isVerifier(verifier) || !sameSecret(sha256url(verifier), ac.challenge))
-    return sendOAuthError(c.res, 400, "invalid_grant", "code_verifier does not match");
+    return oauthError(400, "invalid_grant", "code_verifier does not match");
   State::Pair p = c.st.issueGrant(clientId, &ac.grantId);
-  tokenAnswer(c, p, c.st.tokenLifetime);
+  return tokenAnswer(p, c.st.tokenLifetime);
 }
 
-void refresh(Call& c, const httplib::Params& form, const std::string& clientId) {
+Reply refresh(Call& c, const httplib::Params& form, const std::string& clientId) {
   const std::string token = first(form, "refresh_token");
-  if (token.empty())
-    return sendOAuthError(c.res, 400, "invalid_request", "refresh_token is required");
-  std::lock_guard lock(c.st.mu);
+  if (token.empty()) return oauthError(400, "invalid_request", "refresh_token is required");
   auto idx = c.st.refreshIndex.find(sha256url(token));
   if (idx == c.st.refreshIndex.end())
-    return sendOAuthError(c.res, 400, "invalid_grant", "unknown or already used refresh token");
+    return oauthError(400, "invalid_grant", "unknown or already used refresh token");
   Grant& g = c.st.grants.at(idx->second);
   if (g.revoked || g.clientId != clientId)
-    return sendOAuthError(c.res, 400, "invalid_grant", "the refresh token is not valid");
+    return oauthError(400, "invalid_grant", "the refresh token is not valid");
   g.lastUsedAt = c.st.now();
   State::Pair p = c.st.rotate(g);
-  tokenAnswer(c, p, c.st.tokenLifetime);
+  return tokenAnswer(p, c.st.tokenLifetime);
 }
 
-void token(Call& c) {
+Reply token(Call& c) {
   if (!hasContentType(c.req, "application/x-www-form-urlencoded"))
-    return sendOAuthError(c.res, 400, "invalid_request",
-                          "the body must be application/x-www-form-urlencoded");
+    return oauthError(400, "invalid_request", "the body must be application/x-www-form-urlencoded");
   const auto form = parseQuery(c.req.body);
   if (std::string key = repeated(form); !key.empty())
-    return sendOAuthError(c.res, 400, "invalid_request", key + " is repeated");
+    return oauthError(400, "invalid_request", key + " is repeated");
   const std::string grantType = first(form, "grant_type");
   const std::string clientId = first(form, "client_id");
-  if (grantType.empty())
-    return sendOAuthError(c.res, 400, "invalid_request", "grant_type is required");
+  if (grantType.empty()) return oauthError(400, "invalid_request", "grant_type is required");
   if (grantType != "authorization_code" && grantType != "refresh_token")
-    return sendOAuthError(c.res, 400, "unsupported_grant_type", "");
-  if (clientId.empty())
-    return sendOAuthError(c.res, 400, "invalid_request", "client_id is required");
+    return oauthError(400, "unsupported_grant_type", "");
+  if (clientId.empty()) return oauthError(400, "invalid_request", "client_id is required");
   {
-    std::lock_guard lock(c.st.mu);
     auto it = c.st.clients.find(clientId);
-    if (it == c.st.clients.end())
-      return sendOAuthError(c.res, 401, "invalid_client", "unknown client");
+    if (it == c.st.clients.end()) return oauthError(401, "invalid_client", "unknown client");
     if (std::ranges::find(it->second.grantTypes, grantType) == it->second.grantTypes.end())
-      return sendOAuthError(c.res, 400, "unauthorized_client",
-                            "the client did not register this grant type");
+      return oauthError(400, "unauthorized_client", "the client did not register this grant type");
   }
   if (grantType == "authorization_code") return exchangeCode(c, form, clientId);
-  refresh(c, form, clientId);
+  return refresh(c, form, clientId);
 }
 
 // Revoking either token of a grant ends the whole grant (RFC 7009 section 2.1).
 // Unknown tokens are answered 200 like known ones: the client's goal is met.
-void revoke(Call& c) {
+Reply revoke(Call& c) {
   if (!hasContentType(c.req, "application/x-www-form-urlencoded"))
-    return sendOAuthError(c.res, 400, "invalid_request",
-                          "the body must be application/x-www-form-urlencoded");
+    return oauthError(400, "invalid_request", "the body must be application/x-www-form-urlencoded");
   const auto form = parseQuery(c.req.body);
   const std::string token = first(form, "token");
   const std::string clientId = first(form, "client_id");
-  if (token.empty()) return sendOAuthError(c.res, 400, "invalid_request", "token is required");
-  std::lock_guard lock(c.st.mu);
+  if (token.empty()) return oauthError(400, "invalid_request", "token is required");
   if (!clientId.empty() && !c.st.clients.contains(clientId))
-    return sendOAuthError(c.res, 401, "invalid_client", "unknown client");
+    return oauthError(401, "invalid_client", "unknown client");
   const std::string digest = sha256url(token);
   std::string grantId;
   if (auto r = c.st.refreshIndex.find(digest); r != c.st.refreshIndex.end())
@@ -130,12 +114,10 @@ void revoke(Call& c) {
     grantId = a->second.grantId;
   if (!grantId.empty()) {
     if (!clientId.empty() && c.st.grants.at(grantId).clientId != clientId)
-      return sendOAuthError(c.res, 400, "invalid_request",
-                            "the token was not issued to this client");
+      return oauthError(400, "invalid_request", "the token was not issued to this client");
     c.st.revokeGrant(grantId);
   }
-  c.res.status = 200;
-  c.res.set_header("Cache-Control", "no-store");
+  return TextReply{200, "", "", {{"Cache-Control", "no-store"}}};
 }
 
 }  // namespace

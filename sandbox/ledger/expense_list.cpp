@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "sandbox/calendar.h"
 #include "sandbox/crypto.h"
-#include "sandbox/expenses.h"
 #include "sandbox/ids.h"
-#include "sandbox/money.h"
+#include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/expenses.h"
+#include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/err.h"
 #include "jsonx/jsonx.h"
-#include "sandbox/ledger.h"
+#include "sandbox/ledger/ledger.h"
 
 namespace budgora::sandbox {
 

@@ -1,4 +1,4 @@
-#include "sandbox/urls.h"
+#include "sandbox/oauth/urls.h"
 
 #include <curl/curl.h>
 

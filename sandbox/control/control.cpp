@@ -1,10 +1,10 @@
-#include "sandbox/control.h"
+#include "sandbox/control/control.h"
 
 #include <charconv>
 
 #include "output/output.h"
 #include "sandbox/crypto.h"
-#include "sandbox/seed.h"
+#include "sandbox/ledger/seed.h"
 
 namespace budgora::sandbox {
 
@@ -15,7 +15,6 @@ Result<> seedState(State& st, const jsonx::Value& doc) {
     if (key != "user" && !isLedgerList(key)) return fail("unknown seed member \"" + key + "\"");
   const jsonx::Value& user = jsonx::Get(doc, "user");
   if (!user.isNull() && !user.isObject()) return fail("\"user\" must be an object");
-  std::lock_guard lock(st.mu);
   jsonx::Object merged = st.user;
   if (const jsonx::Object* u = user.asObject()) {
     // A null member removes it, so tests can describe an account without one.
@@ -34,13 +33,9 @@ Result<> seedState(State& st, const jsonx::Value& doc) {
   return {};
 }
 
-jsonx::Value ledgerState(const State& st) {
-  std::lock_guard lock(st.mu);
-  return ledgerJSON(st.ledger);
-}
+jsonx::Value ledgerState(const State& st) { return ledgerJSON(st.ledger); }
 
 int addFault(State& st, Fault f) {
-  std::lock_guard lock(st.mu);
   int id = st.nextFaultId++;
   int left = f.times > 0 ? f.times : 0;
   st.faults.push_back(FaultEntry{id, std::move(f), left});
@@ -48,7 +43,6 @@ int addFault(State& st, Fault f) {
 }
 
 Result<IssuedTokens> issueTokens(State& st, const std::string& clientId) {
-  std::lock_guard lock(st.mu);
   IssuedTokens out;
   if (clientId.empty()) {
     out.clientId = st.addClient("Budgora CLI", {"http://127.0.0.1/callback"},
@@ -67,7 +61,6 @@ Result<IssuedTokens> issueTokens(State& st, const std::string& clientId) {
 
 std::vector<LoggedRequest> loggedRequests(const State& st, std::string_view method,
                                           std::string_view path) {
-  std::lock_guard lock(st.mu);
   std::vector<LoggedRequest> out;
   for (const auto& r : st.log)
     if ((method.empty() || r.method == method) && (path.empty() || r.path == path))

@@ -1,7 +1,7 @@
 // The read-only lists of the ledger: categories, accounts, people,
 // subscriptions and assets. Their writes come with their own commands.
-#include "sandbox/ledger.h"
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
+#include "sandbox/ledger/ledger.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -13,44 +13,44 @@ bool yes(const Call& c, const std::string& key) {
 
 // {"items": [...]} of the items `keep` lets through, in stored order.
 template <class Keep>
-void answer(Call& c, const std::vector<jsonx::Object> Ledger::*list, Keep keep) {
+Reply answer(Call& c, const std::vector<jsonx::Object> Ledger::*list, Keep keep) {
   jsonx::Array items;
   {
-    std::lock_guard lock(c.st.mu);
     for (const auto& item : c.st.ledger.*list)
       if (keep(item)) items.emplace_back(item);
   }
   jsonx::Object doc;
   doc.append("items", std::move(items));
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
-void categories(Call& c) {
-  answer(c, &Ledger::categories, [](const jsonx::Object&) { return true; });
+Reply categories(Call& c) {
+  return answer(c, &Ledger::categories, [](const jsonx::Object&) { return true; });
 }
 
-void accounts(Call& c) {
+Reply accounts(Call& c) {
   const bool archived = yes(c, "includeArchived");
-  answer(c, &Ledger::accounts,
-         [&](const jsonx::Object& a) { return archived || !flagOf(a, "archived"); });
+  return answer(c, &Ledger::accounts,
+                [&](const jsonx::Object& a) { return archived || !flagOf(a, "archived"); });
 }
 
-void people(Call& c) {
-  answer(c, &Ledger::people, [](const jsonx::Object&) { return true; });
+Reply people(Call& c) {
+  return answer(c, &Ledger::people, [](const jsonx::Object&) { return true; });
 }
 
 // Only active ones unless a status (or "all") is asked for.
-void subscriptions(Call& c) {
+Reply subscriptions(Call& c) {
   std::string status = first(c.query, "status");
   if (status.empty()) status = "active";
-  answer(c, &Ledger::subscriptions,
-         [&](const jsonx::Object& s) { return status == "all" || textOf(s, "status") == status; });
+  return answer(c, &Ledger::subscriptions, [&](const jsonx::Object& s) {
+    return status == "all" || textOf(s, "status") == status;
+  });
 }
 
-void assets(Call& c) {
+Reply assets(Call& c) {
   const bool sold = yes(c, "includeSold");
   const bool archived = yes(c, "includeArchived");
-  answer(c, &Ledger::assets, [&](const jsonx::Object& a) {
+  return answer(c, &Ledger::assets, [&](const jsonx::Object& a) {
     const jsonx::Value* soldOn = a.find("soldOn");
     if (!sold && soldOn && !soldOn->isNull()) return false;
     return archived || !flagOf(a, "archived");

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <tuple>
 
-#include "sandbox/calendar.h"
-#include "sandbox/expenses.h"
-#include "sandbox/money.h"
+#include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/expenses.h"
+#include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {

@@ -1,5 +1,6 @@
 // The route table and what a route handler is given. Each resource file adds
-// its routes with one `add...Routes` function.
+// its routes with one `add...Routes` function. A handler runs with State::mu
+// held by the dispatcher and answers a Reply; it never waits.
 #pragma once
 
 #include <httplib.h>
@@ -11,21 +12,21 @@
 
 #include "core/err.h"
 #include "jsonx/jsonx.h"
+#include "sandbox/http/reply.h"
 #include "sandbox/state.h"
 
 namespace budgora::sandbox {
 
 struct Call {
   const httplib::Request& req;
-  httplib::Response& res;
-  State& st;
+  State& st;                          // locked for the handler's whole run
   const std::string& base;            // the base URL, also the OAuth issuer
   std::vector<std::string> captures;  // the pattern's groups, decoded
   httplib::Params query;              // the query string only (never the body)
   std::string grantId;                // for bearer-checked routes: the caller's grant
 };
 
-using Handler = std::function<void(Call&)>;
+using Handler = std::function<Reply(Call&)>;
 
 class Router {
  public:
@@ -59,15 +60,6 @@ void addListRoutes(Router& r);  // categories, accounts, people, subscriptions, 
 void addExpenseRoutes(Router& r);
 void addControlRoutes(Router& r);
 
-// Answers.
-void sendJSON(httplib::Response& res, int status, const jsonx::Value& v);
-// The API's error form {"error": {"code": ..., "message": ...}}.
-void sendAPIError(httplib::Response& res, int status, const std::string& code,
-                  const std::string& message);
-// RFC 6749 section 5.2: {"error": ..., "error_description": ...}, never cached.
-void sendOAuthError(httplib::Response& res, int status, const std::string& error,
-                    const std::string& description);
-void sendHTML(httplib::Response& res, int status, const std::string& html);
 std::string htmlEscape(std::string_view s);
 
 // Request helpers.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "sandbox/router.h"
-#include "sandbox/urls.h"
+#include "sandbox/http/router.h"
+#include "sandbox/oauth/urls.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -16,7 +16,7 @@ jsonx::Array texts(const std::vector<std::string>& v) {
   return a;
 }
 
-void metadata(Call& c) {
+Reply metadata(Call& c) {
   const std::string& b = c.base;
   jsonx::Object m;
   m.set("issuer", b);
@@ -31,7 +31,7 @@ void metadata(Call& c) {
   m.set("revocation_endpoint_auth_methods_supported", texts({"none"}));
   m.set("scopes_supported", texts({"budgora"}));
   m.set("authorization_response_iss_parameter_supported", true);
-  sendJSON(c.res, 200, std::move(m));
+  return json(200, std::move(m));
 }
 
 jsonx::Object clientDoc(const Client& cl) {
@@ -67,59 +67,51 @@ bool subsetOf(const std::vector<std::string>& v, std::initializer_list<std::stri
   });
 }
 
-void registerClient(Call& c) {
+Reply registerClient(Call& c) {
   auto doc = jsonObjectBody(c.req);
-  if (!doc) return sendOAuthError(c.res, 400, "invalid_client_metadata", doc.error().message());
+  if (!doc) return oauthError(400, "invalid_client_metadata", doc.error().message());
   const jsonx::Value& name = jsonx::Get(*doc, "client_name");
   if (!name.isNull() && !name.isString())
-    return sendOAuthError(c.res, 400, "invalid_client_metadata", "client_name must be a text");
+    return oauthError(400, "invalid_client_metadata", "client_name must be a text");
   const jsonx::Value& method = jsonx::Get(*doc, "token_endpoint_auth_method");
   if (!method.isNull() && !(method.isString() && *method.asString() == "none"))
-    return sendOAuthError(c.res, 400, "invalid_client_metadata",
-                          "only public clients (token_endpoint_auth_method \"none\") can register");
+    return oauthError(400, "invalid_client_metadata",
+                      "only public clients (token_endpoint_auth_method \"none\") can register");
 
   auto uris = textList(*doc, "redirect_uris", {});
-  if (!uris) return sendOAuthError(c.res, 400, "invalid_redirect_uri", uris.error().message());
-  if (uris->empty())
-    return sendOAuthError(c.res, 400, "invalid_redirect_uri", "redirect_uris is required");
+  if (!uris) return oauthError(400, "invalid_redirect_uri", uris.error().message());
+  if (uris->empty()) return oauthError(400, "invalid_redirect_uri", "redirect_uris is required");
   for (const auto& u : *uris)
     if (std::string why = redirectURIProblem(u); !why.empty())
-      return sendOAuthError(c.res, 400, "invalid_redirect_uri", why);
+      return oauthError(400, "invalid_redirect_uri", why);
 
   auto grants = textList(*doc, "grant_types", {"authorization_code"});
-  if (!grants)
-    return sendOAuthError(c.res, 400, "invalid_client_metadata", grants.error().message());
+  if (!grants) return oauthError(400, "invalid_client_metadata", grants.error().message());
   if (grants->empty() || !subsetOf(*grants, {"authorization_code", "refresh_token"}))
-    return sendOAuthError(c.res, 400, "invalid_client_metadata",
-                          "grant_types may hold only authorization_code and refresh_token");
+    return oauthError(400, "invalid_client_metadata",
+                      "grant_types may hold only authorization_code and refresh_token");
   auto responses = textList(*doc, "response_types", {"code"});
-  if (!responses)
-    return sendOAuthError(c.res, 400, "invalid_client_metadata", responses.error().message());
+  if (!responses) return oauthError(400, "invalid_client_metadata", responses.error().message());
   if (responses->empty() || !subsetOf(*responses, {"code"}))
-    return sendOAuthError(c.res, 400, "invalid_client_metadata",
-                          "response_types may hold only code");
+    return oauthError(400, "invalid_client_metadata", "response_types may hold only code");
 
   jsonx::Object answer;
   {
-    std::lock_guard lock(c.st.mu);
     const Client& cl = c.st.addClient(name.isString() ? *name.asString() : "", std::move(*uris),
                                       std::move(*grants), std::move(*responses));
     answer = clientDoc(cl);
   }
-  c.res.set_header("Cache-Control", "no-store");
-  sendJSON(c.res, 201, std::move(answer));
+  return json(201, std::move(answer), {{"Cache-Control", "no-store"}});
 }
 
-void lookupClient(Call& c) {
+Reply lookupClient(Call& c) {
   jsonx::Object answer;
   {
-    std::lock_guard lock(c.st.mu);
     auto it = c.st.clients.find(c.captures.at(0));
-    if (it == c.st.clients.end())
-      return sendAPIError(c.res, 404, "NOT_FOUND", "no such OAuth client");
+    if (it == c.st.clients.end()) return apiError(404, "NOT_FOUND", "no such OAuth client");
     answer = clientDoc(it->second);
   }
-  sendJSON(c.res, 200, std::move(answer));
+  return json(200, std::move(answer));
 }
 
 }  // namespace

@@ -1,22 +1,18 @@
 // The signed-in account and its connected apps (one per OAuth grant).
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
 
 namespace budgora::sandbox {
 namespace {
 
-void me(Call& c) {
+Reply me(Call& c) {
   jsonx::Object doc;
-  {
-    std::lock_guard lock(c.st.mu);
-    doc.set("user", c.st.user);
-  }
-  sendJSON(c.res, 200, std::move(doc));
+  { doc.set("user", c.st.user); }
+  return json(200, std::move(doc));
 }
 
-void connections(Call& c) {
+Reply connections(Call& c) {
   jsonx::Array items;
   {
-    std::lock_guard lock(c.st.mu);
     for (const auto& [id, g] : c.st.grants) {
       if (g.revoked) continue;
       auto cl = c.st.clients.find(g.clientId);
@@ -32,21 +28,20 @@ void connections(Call& c) {
   }
   jsonx::Object doc;
   doc.set("items", std::move(items));
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
 // What "Disconnect" under Account > Connected apps does.
-void disconnect(Call& c) {
+Reply disconnect(Call& c) {
   {
-    std::lock_guard lock(c.st.mu);
     auto it = c.st.grants.find(c.captures.at(0));
     if (it == c.st.grants.end() || it->second.revoked)
-      return sendAPIError(c.res, 404, "NOT_FOUND", "no such connection");
+      return apiError(404, "NOT_FOUND", "no such connection");
     c.st.revokeGrant(it->first);
   }
   jsonx::Object doc;
   doc.set("ok", true);
-  sendJSON(c.res, 200, std::move(doc));
+  return json(200, std::move(doc));
 }
 
 }  // namespace

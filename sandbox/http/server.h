@@ -10,9 +10,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "core/err.h"
-#include "sandbox/router.h"
+#include "sandbox/http/router.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/state.h"
 
@@ -31,7 +32,13 @@ class Server {
   void stop();
   const std::string& baseURL() const { return base_; }
   int port() const { return port_; }
-  State& state() { return st_; }
+  // Runs `f(state)` with State::mu held: the one way in for code outside the
+  // dispatcher (the in-process control surface).
+  template <class F>
+  auto locked(F&& f) {
+    std::lock_guard lock(st_.mu);
+    return f(st_);
+  }
   // Writes the state to the data file, if there is one. A failure is told on
   // standard error once, not on every following save, and fails nothing.
   void save();
@@ -40,14 +47,17 @@ class Server {
   Result<> load();
   Result<> listen();
   void dispatch(const httplib::Request& req, httplib::Response& res);
-  void control(const httplib::Request& req, httplib::Response& res);
-  void serve(const httplib::Request& req, httplib::Response& res);
+  Reply control(const httplib::Request& req);
+  Reply serve(const httplib::Request& req);
+  // Calls the route found for the request with State::mu held.
+  Reply run(const httplib::Request& req, Router::Found found, std::string grantId);
   uint64_t record(const httplib::Request& req);
   void finish(uint64_t seq, int status);
-  // True when the request was answered by a fault.
-  bool applyFault(const httplib::Request& req, httplib::Response& res);
-  // The caller's grant id, or "" after answering 401.
-  std::string authenticate(const httplib::Request& req, httplib::Response& res);
+  // The answer of the fault the request meets, after its delay; nullopt when
+  // the request goes on as usual.
+  std::optional<Reply> applyFault(const httplib::Request& req);
+  // The caller's grant id, or the 401 answer.
+  std::variant<std::string, Reply> authenticate(const httplib::Request& req);
   // Waits for `d` unless the server stops first.
   void pause(std::chrono::milliseconds d);
 

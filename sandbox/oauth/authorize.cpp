@@ -8,32 +8,32 @@
 #include <ranges>
 
 #include "sandbox/crypto.h"
-#include "sandbox/pages.h"
-#include "sandbox/router.h"
-#include "sandbox/urls.h"
+#include "sandbox/http/router.h"
+#include "sandbox/oauth/pages.h"
+#include "sandbox/oauth/urls.h"
 
 namespace budgora::sandbox {
 namespace {
 
-void showError(Call& c, const std::string& message) {
-  sendHTML(c.res, 400, messagePage("Sign-in request refused", message));
+Reply showError(const std::string& message) {
+  return html(400, messagePage("Sign-in request refused", message));
 }
 
 // Sends the browser to `redirectURI` with these parameters and the issuer.
-void redirectBack(Call& c, int status, const std::string& redirectURI,
-                  std::vector<std::pair<std::string, std::string>> params,
-                  const std::string& state) {
+Reply redirectBack(Call& c, int status, const std::string& redirectURI,
+                   std::vector<std::pair<std::string, std::string>> params,
+                   const std::string& state) {
   if (!state.empty()) params.emplace_back("state", state);
   params.emplace_back("iss", c.base);
   auto url = withQuery(redirectURI, params);
-  if (!url) return showError(c, "The application's redirect address is not usable.");
-  c.res.set_header("Cache-Control", "no-store");
-  c.res.set_redirect(*url, status);
+  if (!url) return showError("The application's redirect address is not usable.");
+  return redirect(status, std::move(*url));
 }
 
-void redirectError(Call& c, const std::string& redirectURI, const std::string& error,
-                   const std::string& description, const std::string& state) {
-  redirectBack(c, 302, redirectURI, {{"error", error}, {"error_description", description}}, state);
+Reply redirectError(Call& c, const std::string& redirectURI, const std::string& error,
+                    const std::string& description, const std::string& state) {
+  return redirectBack(c, 302, redirectURI, {{"error", error}, {"error_description", description}},
+                      state);
 }
 
 bool isChallenge(const std::string& s) {
@@ -51,27 +51,25 @@ bool scopeAllowed(const std::string& scope) {
   return true;
 }
 
-void authorize(Call& c) {
+Reply authorize(Call& c) {
   const auto& q = c.query;
   for (const char* key : {"client_id", "redirect_uri", "response_type", "code_challenge",
                           "code_challenge_method", "state", "scope"})
-    if (q.count(key) > 1)
-      return showError(c, std::string("The parameter ") + key + " is repeated.");
+    if (q.count(key) > 1) return showError(std::string("The parameter ") + key + " is repeated.");
 
   const std::string clientId = first(q, "client_id");
   const std::string redirectURI = first(q, "redirect_uri");
   const std::string state = first(q, "state");
   std::string clientName, email;
   {
-    std::lock_guard lock(c.st.mu);
     auto it = c.st.clients.find(clientId);
     if (clientId.empty() || it == c.st.clients.end())
-      return showError(c, "The application asking to sign in is not registered with Budgora.");
+      return showError("The application asking to sign in is not registered with Budgora.");
     const auto& uris = it->second.redirectURIs;
     if (redirectURI.empty() || std::ranges::none_of(uris, [&](const std::string& reg) {
           return redirectMatches(reg, redirectURI);
         }))
-      return showError(c, "The redirect address does not belong to the application.");
+      return showError("The redirect address does not belong to the application.");
     clientName = it->second.name;
     email = jsonx::Str(jsonx::Value(c.st.user), "email");
   }
@@ -88,8 +86,6 @@ void authorize(Call& c) {
                          "code_challenge must be a base64url SHA-256 digest", state);
   if (!scopeAllowed(first(q, "scope")))
     return redirectError(c, redirectURI, "invalid_scope", "the only scope is budgora", state);
-
-  std::lock_guard lock(c.st.mu);
   c.st.sweep();
   if (c.st.autoApprove) {
     std::string code = c.st.issueCode(clientId, redirectURI, challenge);
@@ -98,38 +94,36 @@ void authorize(Call& c) {
   std::string requestId = randomToken();
   c.st.consents[requestId] =
       PendingConsent{clientId, redirectURI, challenge, state, c.st.now() + kConsentLifetime};
-  sendHTML(c.res, 200, consentPage(clientName, email, requestId));
+  return html(200, consentPage(clientName, email, requestId));
 }
 
 // The consent form's answer. The request id is a random, single-use value known
 // only to the page that was shown, so a forged form post cannot approve anything.
-void decide(Call& c) {
+Reply decide(Call& c) {
   if (!hasContentType(c.req, "application/x-www-form-urlencoded"))
-    return showError(c, "The consent answer must be a form.");
+    return showError("The consent answer must be a form.");
   const auto form = parseQuery(c.req.body);
   const std::string decision = first(form, "decision");
   PendingConsent p;
   {
-    std::lock_guard lock(c.st.mu);
     auto it = c.st.consents.find(first(form, "request_id"));
     if (it == c.st.consents.end() || it->second.expiresAt < c.st.now())
-      return sendHTML(c.res, 400,
-                      messagePage("Sign-in request expired",
-                                  "This sign-in request has expired or was already answered. "
-                                  "Start the sign-in again from your terminal."));
-    if (decision != "allow" && decision != "deny") return showError(c, "Choose Allow or Deny.");
+      return html(400, messagePage("Sign-in request expired",
+                                   "This sign-in request has expired or was already answered. "
+                                   "Start the sign-in again from your terminal."));
+    if (decision != "allow" && decision != "deny") return showError("Choose Allow or Deny.");
     p = std::move(it->second);
     c.st.consents.erase(it);
     if (decision == "allow") {
       if (!c.st.clients.contains(p.clientId))
-        return showError(c, "The application was removed while you were deciding.");
+        return showError("The application was removed while you were deciding.");
       std::string code = c.st.issueCode(p.clientId, p.redirectURI, p.challenge);
       return redirectBack(c, 303, p.redirectURI, {{"code", code}}, p.state);
     }
   }
-  redirectBack(c, 303, p.redirectURI,
-               {{"error", "access_denied"}, {"error_description", "the user denied access"}},
-               p.state);
+  return redirectBack(c, 303, p.redirectURI,
+                      {{"error", "access_denied"}, {"error_description", "the user denied access"}},
+                      p.state);
 }
 
 }  // namespace
