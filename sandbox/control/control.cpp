@@ -154,6 +154,10 @@ jsonx::Value logEntryJSON(const LoggedRequest& r) {
   e.set("query", r.rawQuery);
   e.set("headers", std::move(headers));
   e.set("body", r.body);
+  if (!r.bodySha256.empty()) {
+    e.set("bodySize", static_cast<int64_t>(r.bodySize));
+    e.set("bodySha256", r.bodySha256);
+  }
   e.set("status", r.status);
   return e;
 }

@@ -236,7 +236,11 @@ uint64_t Server::record(const httplib::Request& req) {
     // httplib adds these itself; they were not sent by the client.
     if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
       r.headers.emplace_back(k, v);
-  r.body = req.body;
+  r.bodySize = req.body.size();
+  if (r.bodySize > kLoggedBodyLimit)
+    r.bodySha256 = sha256hex(req.body);
+  else
+    r.body = req.body;
   std::lock_guard lock(st_.mu);
   r.seq = st_.nextSeq++;
   if (st_.log.size() >= kLogLimit) st_.log.erase(st_.log.begin());
