@@ -55,8 +55,8 @@ void addDiscoveryRoutes(Router& r);  // metadata, client registration and lookup
 void addAuthorizeRoutes(Router& r);  // the authorization endpoint and consent
 void addTokenRoutes(Router& r);      // token and revocation endpoints
 void addMeRoutes(Router& r);
-void addToolRoutes(Router& r);  // the assistant's tool catalogue
-void addListRoutes(Router& r);  // categories, accounts, people, subscriptions, assets
+void addToolRoutes(Router& r);        // the assistant's tool catalogue
+void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
 void addControlRoutes(Router& r);
 

@@ -90,7 +90,7 @@ Result<> Server::listen() {
   addTokenRoutes(api_);
   addMeRoutes(api_);
   addToolRoutes(api_);
-  addListRoutes(api_);
+  addCollectionRoutes(api_);
   addExpenseRoutes(api_);
   addControlRoutes(control_);
 

@@ -52,7 +52,7 @@ Expense keyExpense(const ListKey& k) {
 // The category ids of a group ("living" when a category names none).
 std::vector<std::string> groupCategories(const Ledger& l, const std::string& group) {
   std::vector<std::string> out;
-  for (const auto& c : l.categories) {
+  for (const auto& c : l.items("categories")) {
     std::string g = textOf(c, "group");
     if ((g.empty() ? "living" : g) == group) out.push_back(textOf(c, "id"));
   }

@@ -85,7 +85,7 @@ int64_t today(const State& st) {
 }
 
 std::string categoryNamed(const Ledger& l, const char* name) {
-  for (const auto& c : l.categories)
+  for (const auto& c : l.items("categories"))
     if (textOf(c, "name") == name) return textOf(c, "id");
   return l.otherCategoryId();
 }
@@ -99,7 +99,7 @@ Result<int64_t> generateExpenses(State& st, int64_t count, uint64_t seed) {
   const std::string main = st.mainCurrency();
   const int64_t day0 = today(st);
   std::vector<const jsonx::Object*> accounts;
-  for (const auto& a : l.accounts)
+  for (const auto& a : l.items("accounts"))
     if (!flagOf(a, "archived")) accounts.push_back(&a);
 
   // Mixing in the number already there keeps a second run from repeating the first.

@@ -31,13 +31,6 @@ jsonx::Object account(int n, const char* name, const char* kind, const char* las
   return a;
 }
 
-const jsonx::Object* byId(const std::vector<jsonx::Object>& items, std::string_view id) {
-  for (const auto& item : items)
-    if (const jsonx::Value* v = item.find("id"); v && v->asString() && *v->asString() == id)
-      return &item;
-  return nullptr;
-}
-
 jsonx::Value optionalText(const std::optional<std::string>& s) {
   return s ? jsonx::Value(*s) : jsonx::Value();
 }
@@ -65,7 +58,17 @@ std::vector<jsonx::Object> defaultAccounts() {
   return {account(1, "Checking", "checking", ""), account(2, "Visa", "credit_card", "1412")};
 }
 
-Ledger::Ledger() : categories(defaultCategories()), accounts(defaultAccounts()) {}
+Ledger::Ledger() {
+  for (const auto& spec : collections()) lists_[spec.name];
+  items("categories") = defaultCategories();
+  items("accounts") = defaultAccounts();
+}
+
+Items& Ledger::items(std::string_view collection) { return lists_.find(collection)->second; }
+
+const Items& Ledger::items(std::string_view collection) const {
+  return lists_.find(collection)->second;
+}
 
 bool newerFirst(const Expense& a, const Expense& b) {
   if (int c = a.occurredOn.compare(b.occurredOn); c != 0) return c > 0;
@@ -127,11 +130,15 @@ void Ledger::append(std::vector<Expense> more) {
   std::inplace_merge(expenses_.begin(), expenses_.begin() + mid, expenses_.end(), newerFirstPtr);
 }
 
-const jsonx::Object* Ledger::category(std::string_view id) const { return byId(categories, id); }
-const jsonx::Object* Ledger::account(std::string_view id) const { return byId(accounts, id); }
+const jsonx::Object* Ledger::category(std::string_view id) const {
+  return findItem(items("categories"), id);
+}
+const jsonx::Object* Ledger::account(std::string_view id) const {
+  return findItem(items("accounts"), id);
+}
 
 std::string Ledger::otherCategoryId() const {
-  for (const auto& c : categories)
+  for (const auto& c : items("categories"))
     if (textOf(c, "name") == "Other") return textOf(c, "id");
   return "";
 }
@@ -216,22 +223,12 @@ jsonx::Value batchJSON(const Batch& b) {
 }
 
 jsonx::Value ledgerJSON(const Ledger& l) {
-  auto list = [](const std::vector<jsonx::Object>& items) {
-    jsonx::Array a;
-    a.reserve(items.size());
-    for (const auto& item : items) a.emplace_back(item);
-    return a;
-  };
   jsonx::Array expenses, batches;
   expenses.reserve(l.expenses().size());
   for (const auto& e : l.expenses()) expenses.emplace_back(expenseJSON(*e));
   for (const auto& b : l.batches) batches.push_back(batchJSON(b));
   jsonx::Object o;
-  o.append("categories", list(l.categories));
-  o.append("accounts", list(l.accounts));
-  o.append("people", list(l.people));
-  o.append("subscriptions", list(l.subscriptions));
-  o.append("assets", list(l.assets));
+  for (const auto& spec : collections()) o.append(spec.name, itemsJSON(l.items(spec.name)));
   o.append("expenses", std::move(expenses));
   o.append("batches", std::move(batches));
   return o;

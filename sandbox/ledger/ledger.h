@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/err.h"
 #include "jsonx/jsonx.h"
+#include "sandbox/ledger/collections.h"
 
 namespace budgora::sandbox {
 
@@ -64,12 +66,10 @@ class Ledger {
   // The ledger of a fresh sandbox: default categories and accounts, nothing else.
   Ledger();
 
-  // Items other than expenses are kept in the form the API answers with.
-  std::vector<jsonx::Object> categories;
-  std::vector<jsonx::Object> accounts;
-  std::vector<jsonx::Object> people;
-  std::vector<jsonx::Object> subscriptions;
-  std::vector<jsonx::Object> assets;
+  // The items of a registered collection (see collections.h), kept in the
+  // form the API answers with. Naming an unregistered one is a bug.
+  Items& items(std::string_view collection);
+  const Items& items(std::string_view collection) const;
   std::vector<Batch> batches;
 
   // Kept sorted by newerFirst at all times, so that a listing is one scan.
@@ -108,6 +108,7 @@ class Ledger {
  private:
   Expenses::const_iterator position(const Expense& e) const;
 
+  std::map<std::string, Items, std::less<>> lists_;
   Expenses expenses_;
   std::unordered_map<std::string_view, Expense*> byId_;  // keys view the expenses' ids
   int64_t lastStamp_ = 0;

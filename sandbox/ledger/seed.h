@@ -2,6 +2,7 @@
 // completed with defaults before anything changes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +14,11 @@
 
 namespace budgora::sandbox {
 
-// The seed members that are ledger lists: "categories", "accounts", "people",
-// "subscriptions", "assets", "expenses".
+// The seed members that are ledger lists: every registered collection and "expenses".
 bool isLedgerList(std::string_view key);
 
 struct LedgerSeed {
-  std::optional<std::vector<jsonx::Object>> categories, accounts, people, subscriptions, assets;
+  std::map<std::string, Items> lists;  // by collection; only the ones named
   std::optional<std::vector<Expense>> expenses;
 };
 
