@@ -57,23 +57,24 @@ Result<> Server::load() {
   if (opts_.dataFile.empty()) return {};
   std::lock_guard saving(saveMu_);
   std::lock_guard lock(st_.mu);
-  auto loaded = loadDataFile(st_, opts_.dataFile);
+  data_ = std::make_unique<DataFile>(opts_.dataFile);
+  auto loaded = data_->load(st_);
   if (!loaded) return fail(loaded.error());
   // A missing file is made by the first change, not by merely starting.
   keeping_ = *loaded;
   return {};
 }
 
-void Server::save() {
-  if (opts_.dataFile.empty()) return;
+void Server::save(bool compact) {
+  if (!data_) return;
   std::lock_guard saving(saveMu_);
   keeping_ = true;
-  jsonx::Value doc;
+  DataFile::Pending p;
   {
     std::lock_guard lock(st_.mu);
-    doc = dataJSON(st_);
+    p = data_->collect(st_, compact);
   }
-  auto r = writeDataFile(opts_.dataFile, output::toJSON(doc) + "\n");
+  auto r = data_->write(p);
   if (r) {
     saveFailing_ = false;
   } else if (!saveFailing_) {
@@ -158,7 +159,7 @@ void Server::stop() {
   }
   // Only a file this run loaded or wrote is saved: a start refused over a bad
   // file must leave that file as it was.
-  if (keeping) save();
+  if (keeping) save(true);
 }
 
 void Server::pause(std::chrono::milliseconds d) {

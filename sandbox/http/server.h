@@ -16,6 +16,7 @@
 #include "sandbox/http/router.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/state.h"
+#include "sandbox/store/journal.h"
 
 namespace budgora::sandbox {
 
@@ -39,9 +40,10 @@ class Server {
     std::lock_guard lock(st_.mu);
     return f(st_);
   }
-  // Writes the state to the data file, if there is one. A failure is told on
-  // standard error once, not on every following save, and fails nothing.
-  void save();
+  // Writes what changed to the data file, if there is one (`compact`: the
+  // whole state). A failure is told on standard error once, not on every
+  // following save, and fails nothing.
+  void save(bool compact = false);
 
  private:
   Result<> load();
@@ -77,6 +79,7 @@ class Server {
   // Taken before State::mu, so that saves reach the file in the order their
   // snapshots were taken.
   std::mutex saveMu_;
+  std::unique_ptr<DataFile> data_;
   bool keeping_ = false;  // the data file was loaded or written in this run
   bool saveFailing_ = false;
 };

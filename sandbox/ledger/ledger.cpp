@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <utility>
 
 #include "sandbox/ids.h"
 #include "sandbox/ledger/calendar.h"
@@ -100,6 +101,7 @@ const Expense& Ledger::insert(Expense e) {
   Expense* p = owned.get();
   expenses_.insert(position(*p), std::move(owned));
   byId_.emplace(p->id, p);
+  touched_.ids.push_back(p->id);
   return *p;
 }
 
@@ -107,6 +109,7 @@ Expense Ledger::erase(std::string_view id) {
   const Expense* e = findExpense(id);
   auto at = position(*e);
   byId_.erase(e->id);
+  touched_.ids.push_back(e->id);
   Expense out = std::move(**at);
   expenses_.erase(at);
   return out;
@@ -119,6 +122,7 @@ void Ledger::replaceExpenses(std::vector<Expense> all) {
 }
 
 void Ledger::append(std::vector<Expense> more) {
+  touched_.bulk = true;
   const auto mid = static_cast<ptrdiff_t>(expenses_.size());
   expenses_.reserve(expenses_.size() + more.size());
   byId_.reserve(expenses_.size() + more.size());
@@ -129,6 +133,8 @@ void Ledger::append(std::vector<Expense> more) {
   std::sort(expenses_.begin() + mid, expenses_.end(), newerFirstPtr);
   std::inplace_merge(expenses_.begin(), expenses_.begin() + mid, expenses_.end(), newerFirstPtr);
 }
+
+Ledger::Touched Ledger::takeTouched() { return std::exchange(touched_, Touched{}); }
 
 const jsonx::Object* Ledger::category(std::string_view id) const {
   return findItem(items("categories"), id);

@@ -88,6 +88,15 @@ class Ledger {
   // Appends many at once: one sort, not one insertion each. Ids must be new.
   void append(std::vector<Expense> more);
 
+  // The expenses changed since the last call, for the data file's journal:
+  // ids inserted or erased one at a time, or `bulk` after a replace or an
+  // append (then only a whole snapshot says what is there).
+  struct Touched {
+    std::vector<std::string> ids;
+    bool bulk = false;
+  };
+  Touched takeTouched();
+
   const jsonx::Object* category(std::string_view id) const;
   const jsonx::Object* account(std::string_view id) const;
   // The id of the category named "Other", or "" when there is none.
@@ -112,6 +121,7 @@ class Ledger {
   Expenses expenses_;
   std::unordered_map<std::string_view, Expense*> byId_;  // keys view the expenses' ids
   int64_t lastStamp_ = 0;
+  Touched touched_;
 };
 
 // A text member of an item, or "" when it is missing or not a text.

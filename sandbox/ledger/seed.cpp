@@ -16,6 +16,8 @@ Err itemErr(const char* list, size_t i, std::string_view why) {
   return Err(fmt::format("{}[{}]: {}", list, i, why));
 }
 
+}  // namespace
+
 Result<std::vector<Expense>> readExpenses(const jsonx::Array& in, const Ledger& refs,
                                           const std::string& other, const std::string& mainCurrency,
                                           int64_t nowMs) {
@@ -39,8 +41,6 @@ Result<std::vector<Expense>> readExpenses(const jsonx::Array& in, const Ledger& 
   }
   return out;
 }
-
-}  // namespace
 
 bool isLedgerList(std::string_view key) { return key == "expenses" || findCollection(key); }
 

@@ -28,5 +28,9 @@ struct LedgerSeed {
 Result<LedgerSeed> readLedgerSeed(const jsonx::Object& doc, const Ledger& current,
                                   const std::string& mainCurrency, int64_t nowMs);
 void applyLedgerSeed(Ledger& l, LedgerSeed s);
+// Expenses in their stored form (as seeded), each without a category put in `other`.
+Result<std::vector<Expense>> readExpenses(const jsonx::Array& in, const Ledger& refs,
+                                          const std::string& other, const std::string& mainCurrency,
+                                          int64_t nowMs);
 
 }  // namespace budgora::sandbox

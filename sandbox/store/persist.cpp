@@ -142,6 +142,8 @@ Result<std::map<std::string, AccessToken>> readTokens(const jsonx::Array& in) {
   return out;
 }
 
+}  // namespace
+
 Result<std::vector<Batch>> readBatches(const jsonx::Array& in) {
   std::vector<Batch> out;
   for (size_t i = 0; i < in.size(); ++i) {
@@ -169,6 +171,8 @@ Result<std::vector<Batch>> readBatches(const jsonx::Array& in) {
   return out;
 }
 
+namespace {
+
 // The array member `key` (an absent one is empty); sets `status` when it is something else.
 const jsonx::Array& arrayOr(const jsonx::Value& doc, const char* key, Result<>& status) {
   static const jsonx::Array kNone;
@@ -193,7 +197,7 @@ std::string sysErr() { return std::strerror(errno); }
 
 }  // namespace
 
-jsonx::Value dataJSON(const State& st) {
+jsonx::Object oauthJSON(const State& st) {
   const Time now = st.now();
   jsonx::Array clients, grants, tokens;
   for (const auto& [id, c] : st.clients) {
@@ -226,26 +230,25 @@ jsonx::Value dataJSON(const State& st) {
     o.append("expiresAt", instantOf(t.expiresAt));
     tokens.emplace_back(std::move(o));
   }
+  jsonx::Object doc;
+  doc.append("clients", std::move(clients));
+  doc.append("grants", std::move(grants));
+  doc.append("accessTokens", std::move(tokens));
+  return doc;
+}
+
+jsonx::Value dataJSON(const State& st) {
   jsonx::Value ledger = ledgerJSON(st.ledger);
   ledger.asObject()->append("lastStamp", st.ledger.lastStamp());
   jsonx::Object doc;
   doc.append("version", kDataVersion);
   doc.append("user", st.user);
-  doc.append("clients", std::move(clients));
-  doc.append("grants", std::move(grants));
-  doc.append("accessTokens", std::move(tokens));
+  for (auto& [key, value] : oauthJSON(st)) doc.append(key, std::move(value));
   doc.append("ledger", std::move(ledger));
   return doc;
 }
 
-Result<> restoreData(State& st, const jsonx::Value& doc) {
-  if (!doc.isObject()) return fail("it is not a JSON object");
-  auto version = intMember(doc, "version", 0);
-  if (!version || *version != kDataVersion)
-    return fail(fmt::format("\"version\" must be {}", kDataVersion));
-  const jsonx::Object* user = jsonx::Obj(doc, "user");
-  if (!user) return fail("\"user\" must be an object");
-
+Result<> restoreOAuth(State& st, const jsonx::Value& doc) {
   Result<> status;
   const jsonx::Array& clientList = arrayOr(doc, "clients", status);
   const jsonx::Array& grantList = arrayOr(doc, "grants", status);
@@ -262,7 +265,28 @@ Result<> restoreData(State& st, const jsonx::Value& doc) {
       return fail(fmt::format("grant {} names no stored client", id));
   for (const auto& [digest, t] : tokens)
     if (!grants.contains(t.grantId)) return fail("an access token names no stored grant");
+  st.clients = std::move(clients);
+  st.grants = std::move(grants);
+  st.accessTokens = std::move(tokens);
+  st.refreshIndex.clear();
+  for (const auto& [id, g] : st.grants)
+    if (!g.revoked && !g.refreshDigest.empty()) st.refreshIndex[g.refreshDigest] = id;
+  return {};
+}
 
+Result<> restoreData(State& st, const jsonx::Value& doc) {
+  if (!doc.isObject()) return fail("it is not a JSON object");
+  auto version = intMember(doc, "version", 0);
+  if (!version || *version != kDataVersion)
+    return fail(fmt::format("\"version\" must be {}", kDataVersion));
+  const jsonx::Object* user = jsonx::Obj(doc, "user");
+  if (!user) return fail("\"user\" must be an object");
+
+  Result<> status;
+  // Checked on a copy, so that nothing changes when a later part is invalid.
+  State oauth;
+  oauth.clockOffset = st.clockOffset;
+  if (auto r = restoreOAuth(oauth, doc); !r) return r;
   const jsonx::Value& ledgerDoc = jsonx::Get(doc, "ledger");
   const jsonx::Object* ledgerObj = ledgerDoc.asObject();
   if (!ledgerObj) return fail("\"ledger\" must be an object");
@@ -283,18 +307,16 @@ Result<> restoreData(State& st, const jsonx::Value& doc) {
 
   st.user = *user;
   st.ledger = std::move(ledger);
-  st.clients = std::move(clients);
-  st.grants = std::move(grants);
-  st.accessTokens = std::move(tokens);
-  st.refreshIndex.clear();
-  for (const auto& [id, g] : st.grants)
-    if (!g.revoked && !g.refreshDigest.empty()) st.refreshIndex[g.refreshDigest] = id;
+  st.clients = std::move(oauth.clients);
+  st.grants = std::move(oauth.grants);
+  st.accessTokens = std::move(oauth.accessTokens);
+  st.refreshIndex = std::move(oauth.refreshIndex);
   return {};
 }
 
 #undef TAKE
 
-Result<bool> loadDataFile(State& st, const std::string& path) {
+Result<bool> loadDataFile(State& st, const std::string& path, std::string* generation) {
   Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) {
     if (errno == ENOENT) return false;
@@ -314,6 +336,8 @@ Result<bool> loadDataFile(State& st, const std::string& path) {
     return fail(fmt::format("the data file {} is not valid JSON: {}", path, doc.error().message()));
   if (auto r = restoreData(st, *doc); !r)
     return fail(fmt::format("the data file {} cannot be used: {}", path, r.error().message()));
+  // Files written before the journal existed have none.
+  if (generation) *generation = jsonx::Str(*doc, "generation");
   return true;
 }
 
