@@ -164,14 +164,8 @@ Result<> convertInto(Expense& e, int64_t typed, const std::string& currency,
   return {};
 }
 
-}  // namespace
-
-Result<int> applyExpense(const jsonx::Object& body, ExpenseInput mode, const Ledger& l,
-                         const std::string& mainCurrency, Expense& e) {
-  Reader r(body);
-  const bool checkRefs = mode != ExpenseInput::Seed;
-  const bool creating = mode != ExpenseInput::Patch;
-
+// The members an expense cannot be without: description and day.
+Result<> applyEssentials(Reader& r, bool creating, Expense& e) {
   if (const jsonx::Value* v = r.get("description")) {
     auto t = r.text("description", *v, kMaxDescription, false);
     if (!t) return fail(t.error());
@@ -190,22 +184,36 @@ Result<int> applyExpense(const jsonx::Object& body, ExpenseInput mode, const Led
     return fail(invalid("occurredOn", "is required"));
   }
 
-  std::optional<int64_t> typed;
+  return {};
+}
+
+// The amount as typed and the currency it was typed in, each when given.
+struct Typed {
+  std::optional<int64_t> amount;
+  std::optional<std::string> currency;
+};
+
+Result<Typed> readAmount(Reader& r, bool creating) {
+  Typed out;
   if (const jsonx::Value* v = r.get("amount")) {
     auto a = positiveAmount("amount", *v);
     if (!a) return fail(a.error());
-    typed = *a;
+    out.amount = *a;
   } else if (creating) {
     return fail(invalid("amount", "is required"));
   }
-  std::optional<std::string> currency;
   if (const jsonx::Value* v = r.get("currency")) {
     const std::string* s = v->asString();
     if (!s || !money::eurValue(*s))
       return fail(invalid("currency", "must be one of " + money::knownCurrencies()));
-    currency = *s;
+    out.currency = *s;
   }
 
+  return out;
+}
+
+// The category and account, which must exist unless `checkRefs` is off.
+Result<> applyReferences(Reader& r, bool checkRefs, const Ledger& l, Expense& e) {
   if (const jsonx::Value* v = r.get("categoryId")) {
     auto t = r.text("categoryId", *v, kMaxShort, false);
     if (!t) return fail(t.error());
@@ -222,16 +230,24 @@ Result<int> applyExpense(const jsonx::Object& body, ExpenseInput mode, const Led
       return fail(invalid("accountId", fmt::format("{} is not one of your accounts", shown(**t))));
     e.accountId = *t;
   }
-  for (auto [key, out, max] :
-       {std::tuple<const char*, std::optional<std::string>*, size_t>{"note", &e.note, kMaxNote},
-        {"otherLabel", &e.otherLabel, kMaxLabel}}) {
-    const jsonx::Value* v = r.get(key);
-    if (!v) continue;
-    auto t = r.text(key, *v, max, true);
-    if (!t) return fail(t.error());
-    if (*t && blank(**t)) t->reset();  // a blank text is no text
-    *out = *t;
-  }
+  return {};
+}
+
+// A free text that null or blank clears.
+Result<> applyLabel(Reader& r, const char* key, size_t max, std::optional<std::string>& out) {
+  const jsonx::Value* v = r.get(key);
+  if (!v) return {};
+  auto t = r.text(key, *v, max, true);
+  if (!t) return fail(t.error());
+  out.reset();
+  if (*t && !blank(**t)) out = std::move(**t);
+  return {};
+}
+
+// The free texts (note, otherLabel) and the two closed choices (kind, owner).
+Result<> applyLabels(Reader& r, Expense& e) {
+  if (auto s = applyLabel(r, "note", kMaxNote, e.note); !s) return s;
+  if (auto s = applyLabel(r, "otherLabel", kMaxLabel, e.otherLabel); !s) return s;
   if (const jsonx::Value* v = r.get("kind")) {
     const std::string* s = v->asString();
     if (!s || (*s != "expense" && *s != "refund"))
@@ -245,10 +261,25 @@ Result<int> applyExpense(const jsonx::Object& body, ExpenseInput mode, const Led
     e.owner = *s;
   }
 
-  if (typed || currency) {
+  return {};
+}
+
+}  // namespace
+
+Result<int> applyExpense(const jsonx::Object& body, ExpenseInput mode, const Ledger& l,
+                         const std::string& mainCurrency, Expense& e) {
+  Reader r(body);
+  const bool creating = mode != ExpenseInput::Patch;
+  // The order is the order of the messages: the first bad member is named.
+  if (auto s = applyEssentials(r, creating, e); !s) return fail(s.error());
+  auto typed = readAmount(r, creating);
+  if (!typed) return fail(typed.error());
+  if (auto s = applyReferences(r, mode != ExpenseInput::Seed, l, e); !s) return fail(s.error());
+  if (auto s = applyLabels(r, e); !s) return fail(s.error());
+  if (typed->amount || typed->currency) {
     // A currency alone says what the amount already typed was in.
-    int64_t amount = typed ? *typed : (e.fxRate > 0 ? e.originalAmount : e.amount);
-    if (auto c = convertInto(e, amount, currency.value_or(mainCurrency), mainCurrency); !c)
+    int64_t amount = typed->amount ? *typed->amount : (e.fxRate > 0 ? e.originalAmount : e.amount);
+    if (auto c = convertInto(e, amount, typed->currency.value_or(mainCurrency), mainCurrency); !c)
       return fail(c.error());
   }
   if (mode == ExpenseInput::Seed)
