@@ -25,11 +25,28 @@ std::string randomToken() {
   return base64url(buf.data(), buf.size());
 }
 
-std::string sha256url(std::string_view text) {
+namespace {
+
+std::array<unsigned char, crypto_hash_sha256_BYTES> sha256(std::string_view text) {
   std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
   crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(text.data()),
                      text.size());
+  return digest;
+}
+
+}  // namespace
+
+std::string sha256url(std::string_view text) {
+  auto digest = sha256(text);
   return base64url(digest.data(), digest.size());
+}
+
+std::string sha256hex(std::string_view text) {
+  auto digest = sha256(text);
+  std::string out(digest.size() * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), digest.data(), digest.size());
+  out.pop_back();
+  return out;
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {

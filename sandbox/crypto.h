@@ -13,6 +13,8 @@ bool cryptoInit();
 std::string randomToken();
 // base64url without padding of the SHA-256 of `text`.
 std::string sha256url(std::string_view text);
+// Lower-case hex of the SHA-256 of `text` (64 characters), as sha256sum shows it.
+std::string sha256hex(std::string_view text);
 // Equal length and bytes, in time independent of where they differ.
 bool sameSecret(std::string_view a, std::string_view b);
 

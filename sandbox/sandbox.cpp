@@ -2,8 +2,8 @@
 // control operations that "/__sandbox/" also uses.
 #include "sandbox/sandbox.h"
 
-#include "sandbox/control.h"
-#include "sandbox/server.h"
+#include "sandbox/control/control.h"
+#include "sandbox/http/server.h"
 
 namespace budgora::sandbox {
 
@@ -21,82 +21,72 @@ int Sandbox::port() const { return server_->port(); }
 void Sandbox::stop() { server_->stop(); }
 
 Result<> Sandbox::seed(const jsonx::Value& doc) {
-  auto r = seedState(server_->state(), doc);
+  auto r = server_->locked([&](State& st) { return seedState(st, doc); });
   if (r) server_->save();
   return r;
 }
 
 Result<int64_t> Sandbox::generate(int64_t count, uint64_t seed) {
-  auto r = generateExpenses(server_->state(), count, seed);
+  auto r = server_->locked([&](State& st) { return generateExpenses(st, count, seed); });
   if (r) server_->save();
   return r;
 }
 
-jsonx::Value Sandbox::ledger() const { return ledgerState(server_->state()); }
-
-jsonx::Value Sandbox::user() const {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  return st.user;
+jsonx::Value Sandbox::ledger() const {
+  return server_->locked([](State& st) { return ledgerState(st); });
 }
 
-int Sandbox::addFault(Fault f) { return sandbox::addFault(server_->state(), std::move(f)); }
+jsonx::Value Sandbox::user() const {
+  return server_->locked([&](State& st) { return st.user; });
+}
+
+int Sandbox::addFault(Fault f) {
+  return server_->locked([&](State& st) { return sandbox::addFault(st, std::move(f)); });
+}
 
 bool Sandbox::removeFault(int id) {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  return std::erase_if(st.faults, [&](const FaultEntry& e) { return e.id == id; }) > 0;
+  return server_->locked([&](State& st) {
+    return std::erase_if(st.faults, [&](const FaultEntry& e) { return e.id == id; }) > 0;
+  });
 }
 
 void Sandbox::clearFaults() {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  st.faults.clear();
+  server_->locked([&](State& st) { st.faults.clear(); });
 }
 
 void Sandbox::advanceClock(std::chrono::seconds by) {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  st.clockOffset += by;
+  server_->locked([&](State& st) { st.clockOffset += by; });
 }
 
 std::chrono::seconds Sandbox::clockOffset() const {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  return st.clockOffset;
+  return server_->locked([&](State& st) { return st.clockOffset; });
 }
 
 void Sandbox::setAutoApprove(bool on) {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  st.autoApprove = on;
+  server_->locked([&](State& st) { st.autoApprove = on; });
 }
 
 void Sandbox::setTokenLifetime(std::chrono::seconds lifetime) {
   if (lifetime.count() <= 0) return;
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  st.tokenLifetime = lifetime;
+  server_->locked([&](State& st) { st.tokenLifetime = lifetime; });
 }
 
 Result<IssuedTokens> Sandbox::issueTokens(std::string clientId) {
-  auto r = sandbox::issueTokens(server_->state(), clientId);
+  auto r = server_->locked([&](State& st) { return sandbox::issueTokens(st, clientId); });
   if (r) server_->save();
   return r;
 }
 
 std::vector<LoggedRequest> Sandbox::requests() const {
-  return loggedRequests(server_->state(), "", "");
+  return server_->locked([](State& st) { return loggedRequests(st, "", ""); });
 }
 
 std::vector<LoggedRequest> Sandbox::requests(std::string_view method, std::string_view path) const {
-  return loggedRequests(server_->state(), method, path);
+  return server_->locked([&](State& st) { return loggedRequests(st, method, path); });
 }
 
 void Sandbox::clearLog() {
-  State& st = server_->state();
-  std::lock_guard lock(st.mu);
-  st.log.clear();
+  server_->locked([&](State& st) { st.log.clear(); });
 }
 
 }  // namespace budgora::sandbox

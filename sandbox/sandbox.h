@@ -52,6 +52,8 @@ struct Fault {
   int times = 0;  // how many matching requests it applies to; 0: until cleared
 };
 
+inline constexpr size_t kLoggedBodyLimit = 64 * 1024;
+
 // One request as the sandbox received it (control requests are not logged).
 struct LoggedRequest {
   uint64_t seq = 0;
@@ -59,8 +61,12 @@ struct LoggedRequest {
   std::string path;      // decoded
   std::string rawQuery;  // as sent, without "?"
   Headers headers;
+  // The body as sent, or "" when it was larger than kLoggedBodyLimit: then
+  // only its size and digest are kept, so that uploads do not fill memory.
   std::string body;
-  int status = 0;  // the status answered (0 while in flight)
+  size_t bodySize = 0;
+  std::string bodySha256;  // lower-case hex; set only when `body` was left out
+  int status = 0;          // the status answered (0 while in flight)
 
   // First value, header names compared ignoring case; "" when absent.
   std::string header(std::string_view name) const;

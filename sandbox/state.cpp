@@ -95,26 +95,4 @@ void State::sweep() {
   std::erase_if(accessTokens, [&](const auto& kv) { return kv.second.expiresAt < t; });
 }
 
-namespace {
-
-bool pathMatches(const std::string& pattern, const std::string& path) {
-  if (!pattern.empty() && pattern.back() == '*')
-    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-  return pattern == path;
-}
-
-}  // namespace
-
-std::optional<Fault> State::takeFault(const std::string& method, const std::string& path) {
-  for (auto it = faults.begin(); it != faults.end(); ++it) {
-    const Fault& f = it->fault;
-    if (!f.method.empty() && f.method != method) continue;
-    if (!pathMatches(f.path, path)) continue;
-    Fault out = f;
-    if (it->left > 0 && --it->left == 0) faults.erase(it);
-    return out;
-  }
-  return std::nullopt;
-}
-
 }  // namespace budgora::sandbox

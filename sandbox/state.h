@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "jsonx/jsonx.h"
-#include "sandbox/ledger.h"
+#include "sandbox/ledger/ledger.h"
 #include "sandbox/sandbox.h"
 
 namespace budgora::sandbox {

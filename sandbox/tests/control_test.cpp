@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "helpers.h"
+#include "sandbox/crypto.h"
 
 namespace budgora::sandbox::testing {
 namespace {
@@ -143,6 +144,34 @@ TEST_F(Control, LogKeepsWhatTheClientSent) {
   EXPECT_EQ(refreshes[0].formParam("client_id"), tokens.clientId);
   EXPECT_EQ(refreshes[0].status, 200);
   EXPECT_TRUE(sb->requests("GET", "/api/v1/oauth/token").empty());
+}
+
+// A large body is kept as its size and SHA-256 digest, here and over HTTP.
+TEST_F(Control, LogKeepsALargeBodyAsItsDigest) {
+  const std::string atLimit(kLoggedBodyLimit, 'a');
+  const std::string over = std::string(kLoggedBodyLimit, 'b') + "c";
+  sb->clearLog();
+  for (const std::string* body : {&atLimit, &over})
+    peer->cli.Post("/api/v1/expenses", httplib::Headers{}, *body, "application/json");
+  auto all = sb->requests("POST", "/api/v1/expenses");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].body, atLimit);
+  EXPECT_EQ(all[0].bodySize, atLimit.size());
+  EXPECT_EQ(all[0].bodySha256, "");
+  EXPECT_EQ(all[1].body, "");
+  EXPECT_EQ(all[1].bodySize, over.size());
+  EXPECT_EQ(all[1].bodySha256, sha256hex(over));
+  EXPECT_EQ(sha256hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+  auto log = peer->cli.Get("/__sandbox/log?method=POST");
+  ASSERT_TRUE(log && log->status == 200);
+  const jsonx::Value doc = decode(log->body);
+  const auto& items = jsonx::List(doc, "items");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_FALSE(items[0].asObject()->contains("bodySha256"));
+  EXPECT_EQ(jsonx::Str(items[1], "body"), "");
+  EXPECT_EQ(jsonx::Str(items[1], "bodySize"), std::to_string(over.size()));
+  EXPECT_EQ(jsonx::Str(items[1], "bodySha256"), sha256hex(over));
 }
 
 TEST_F(Control, SeedChangesTheAccount) {

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "sandbox/calendar.h"
-#include "sandbox/expenses.h"
 #include "sandbox/ids.h"
-#include "sandbox/money.h"
+#include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/expenses.h"
+#include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {

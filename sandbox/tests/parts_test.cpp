@@ -4,8 +4,8 @@
 #include "helpers.h"
 #include "sandbox/crypto.h"
 #include "sandbox/duration.h"
-#include "sandbox/router.h"
-#include "sandbox/urls.h"
+#include "sandbox/http/router.h"
+#include "sandbox/oauth/urls.h"
 
 namespace budgora::sandbox::testing {
 namespace {
@@ -83,7 +83,12 @@ TEST(Parts, Durations) {
 TEST(Parts, RouteMatching) {
   Router r;
   std::string hit;
-  auto mark = [&hit](const char* name) { return [&hit, name](Call&) { hit = name; }; };
+  auto mark = [&hit](const char* name) {
+    return [&hit, name](Call&) -> Reply {
+      hit = name;
+      return json(200, nullptr);
+    };
+  };
   r.add("GET", "/api/v1/me", mark("me"));
   r.add("GET", "/api/v1/me/connections", mark("list"));
   r.add("DELETE", "/api/v1/me/connections/{id}", mark("delete"));
@@ -116,10 +121,9 @@ TEST(Parts, RouteMatching) {
     EXPECT_EQ(f.captures, c.captures) << c.path;
     hit.clear();
     httplib::Request req;
-    httplib::Response res;
     State st;
     std::string base;
-    Call call{req, res, st, base, {}, {}, ""};
+    Call call{req, st, base, {}, {}, ""};
     (*f.handler)(call);
     EXPECT_EQ(hit, c.want) << c.path;
   }

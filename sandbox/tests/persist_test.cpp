@@ -234,5 +234,108 @@ TEST(DataFile, AFailedSaveIsToldOnceAndFailsNoRequest) {
   EXPECT_NE(told.find("cannot save the data file " + file.string()), std::string::npos) << told;
 }
 
+// What a kill leaves: the snapshot of the run's first save and the journal of
+// every write after it, its last line possibly cut. Copied while the sandbox
+// runs, so that no orderly stop folds the journal in.
+TEST(DataFile, AKilledRunIsReplayedFromTheJournal) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const fs::path file = dir.path / "state.json";
+  const fs::path journal = dir.path / "state.json.journal";
+  auto sb = start(withData(file));
+  ASSERT_TRUE(sb);
+  auto t = sb->issueTokens();  // the first save: a snapshot
+  ASSERT_TRUE(t);
+  const std::string snapshot = readFile(file);
+  httplib::Headers auth{{"Authorization", "Bearer " + t->accessToken}};
+  Peer peer(sb->baseURL());
+  std::vector<std::string> made;
+  for (const char* body :
+       {R"({"amount":"4","description":"Soap","occurredOn":"2026-03-01"})",
+        R"({"amount":"9.90","currency":"USD","description":"Film","occurredOn":"2026-03-02"})",
+        R"({"amount":"2","description":"Gum","occurredOn":"2026-03-03","note":"line\nbreak"})"}) {
+    Answer a = send(peer.cli.Post("/api/v1/expenses", auth, body, "application/json"));
+    ASSERT_EQ(a.status, 201) << a.body;
+    made.push_back(jsonx::Str(a.doc, "expense", "id"));
+  }
+  ASSERT_EQ(send(peer.cli.Patch("/api/v1/expenses/" + made[1], auth, R"({"kind":"refund"})",
+                                "application/json"))
+                .status,
+            200);
+  ASSERT_EQ(send(peer.cli.Delete("/api/v1/expenses/" + made[0], auth)).status, 200);
+  ASSERT_TRUE(sb->seed(parse(R"({"people": [{"id": "p1", "label": "Sam"}]})")));
+  ASSERT_TRUE(sb->issueTokens());
+  EXPECT_EQ(readFile(file), snapshot) << "a write rewrote the snapshot";
+  const std::string written = readFile(journal);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 7)
+      << written;  // a header and one line a write
+  struct stat info {};
+  ASSERT_EQ(stat(journal.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(written.find(t->accessToken), std::string::npos) << "a token is kept in clear";
+  const std::string want = output::toJSON(sb->ledger());
+  const jsonx::Value user = sb->user();
+
+  TempDir after;
+  ASSERT_FALSE(after.path.empty());
+  const fs::path copy = after.path / "state.json";
+  const std::string cut = R"({"expenses": {"put": [{"id": "x", "amou)";
+  for (const std::string& tail : {std::string(), cut}) {
+    writeFile(copy, snapshot);
+    writeFile(after.path / "state.json.journal", written + tail);
+    auto again = start(withData(copy));
+    ASSERT_TRUE(again) << "tail " << tail;
+    EXPECT_EQ(output::toJSON(again->ledger()), want) << "tail " << tail;
+    EXPECT_EQ(again->user(), user);
+    // The replayed sign-in still works.
+    Peer p2(again->baseURL());
+    EXPECT_EQ(p2.cli.Get("/api/v1/me", auth)->status, 200);
+    again->stop();
+    // The stop folds the journal into a new snapshot.
+    EXPECT_EQ(entries(after.path), std::vector<std::string>{"state.json"});
+  }
+
+  // A line that is whole but not JSON is damage no crash makes: the start is refused.
+  writeFile(copy, snapshot);
+  writeFile(after.path / "state.json.journal", written + "{oops}\n");
+  auto refused = Sandbox::Start(withData(copy));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("line 9"), std::string::npos)
+      << refused.error().message();
+  EXPECT_EQ(readFile(copy), snapshot);
+  // A journal of another snapshot is not replayed over this one.
+  writeFile(copy, snapshot);
+  std::string other = written;
+  other.replace(other.find("\"generation\""), 15, "\"generation\": \"x");
+  writeFile(after.path / "state.json.journal", other);
+  auto stale = start(withData(copy));
+  ASSERT_TRUE(stale);
+  EXPECT_TRUE(jsonx::List(stale->ledger(), "expenses").empty());
+  stale->stop();
+  sb->stop();
+}
+
+// A data file from before the journal (no "generation") loads as it did.
+TEST(DataFile, AWholeFileWithoutJournalStillLoads) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const fs::path file = dir.path / "state.json";
+  writeFile(file,
+            R"({"version": 1, "user": {"id": "u1", "email": "a@b.test", "mainCurrency": "EUR"},
+      "clients": [], "grants": [], "accessTokens": [],
+      "ledger": {"people": [{"id": "p1", "label": "Sam"}], "lastStamp": 5,
+        "expenses": [{"id": "e1", "amount": "3.00", "description": "Tea", "occurredOn": "2026-01-02",
+                      "createdAt": "2026-01-02T10:00:00Z"}]}})");
+  auto sb = start(withData(file));
+  ASSERT_TRUE(sb);
+  const jsonx::Value ledger = sb->ledger();
+  ASSERT_EQ(jsonx::List(ledger, "expenses").size(), 1u);
+  EXPECT_EQ(jsonx::Str(jsonx::List(ledger, "expenses")[0], "description"), "Tea");
+  EXPECT_EQ(jsonx::Str(jsonx::List(ledger, "people")[0], "label"), "Sam");
+  ASSERT_TRUE(sb->issueTokens());  // the first save writes a snapshot that names its journal
+  EXPECT_NE(readFile(file).find("\"generation\""), std::string::npos);
+  sb->stop();
+}
+
 }  // namespace
 }  // namespace budgora::sandbox::testing

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "helpers.h"
-#include "sandbox/tools.h"
+#include "sandbox/assistant/tools.h"
 
 namespace budgora::sandbox {
 namespace {

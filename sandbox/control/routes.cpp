@@ -1,0 +1,159 @@
+// "/__sandbox/": the control surface over HTTP, for the executable. Described
+// in sandbox/README.md.
+#include <chrono>
+
+#include "sandbox/control/control.h"
+#include "sandbox/http/router.h"
+
+namespace budgora::sandbox {
+namespace {
+
+Reply ok() {
+  jsonx::Object d;
+  d.set("ok", true);
+  return json(200, std::move(d));
+}
+
+Reply badRequest(const Err& e) { return apiError(400, "VALIDATION", e.message()); }
+
+Reply seed(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(doc.error());
+  if (auto r = seedState(c.st, *doc); !r) return badRequest(r.error());
+  return ok();
+}
+
+Reply generate(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(doc.error());
+  auto count = intMember(*doc, "expenses", 0);
+  auto seed = intMember(*doc, "seed", 1);
+  if (!count) return badRequest(count.error());
+  if (!seed) return badRequest(seed.error());
+  auto made = generateExpenses(c.st, *count, static_cast<uint64_t>(*seed));
+  if (!made) return badRequest(made.error());
+  jsonx::Object d;
+  d.set("count", *made);
+  return json(200, std::move(d));
+}
+
+Reply ledger(Call& c) { return json(200, ledgerState(c.st)); }
+
+Reply fault(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(doc.error());
+  auto f = faultFromJSON(*doc);
+  if (!f) return badRequest(f.error());
+  jsonx::Object d;
+  d.set("id", addFault(c.st, std::move(*f)));
+  return json(200, std::move(d));
+}
+
+Reply clearFaults(Call& c) {
+  { c.st.faults.clear(); }
+  return ok();
+}
+
+Reply removeFault(Call& c) {
+  const std::string& want = c.captures.at(0);
+  auto n =
+      std::erase_if(c.st.faults, [&](const FaultEntry& e) { return std::to_string(e.id) == want; });
+  if (n == 0) return apiError(404, "NOT_FOUND", "no such fault");
+  return ok();
+}
+
+Reply clockAnswer(Call& c) {
+  jsonx::Object d;
+  {
+    d.set("offsetSeconds", static_cast<int64_t>(c.st.clockOffset.count()));
+    d.set("now", rfc3339(c.st.now()));
+  }
+  return json(200, std::move(d));
+}
+
+Reply clock(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(doc.error());
+  auto by = intMember(*doc, "advanceSeconds", 0);
+  if (!by) return badRequest(by.error());
+  { c.st.clockOffset += std::chrono::seconds(*by); }
+  return clockAnswer(c);
+}
+
+Reply log(Call& c) {
+  jsonx::Array items;
+  for (const auto& r : loggedRequests(c.st, first(c.query, "method"), first(c.query, "path")))
+    items.push_back(logEntryJSON(r));
+  jsonx::Object d;
+  d.set("items", std::move(items));
+  return json(200, std::move(d));
+}
+
+Reply clearLog(Call& c) {
+  { c.st.log.clear(); }
+  return ok();
+}
+
+Reply settingsAnswer(Call& c) {
+  jsonx::Object d;
+  {
+    d.set("autoApprove", c.st.autoApprove);
+    d.set("tokenLifetimeSeconds", static_cast<int64_t>(c.st.tokenLifetime.count()));
+  }
+  return json(200, std::move(d));
+}
+
+Reply settings(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(doc.error());
+  const jsonx::Value& approve = jsonx::Get(*doc, "autoApprove");
+  if (!approve.isNull() && !approve.isBool())
+    return badRequest(Err("\"autoApprove\" must be true or false"));
+  auto lifetime = intMember(*doc, "tokenLifetimeSeconds", 0);
+  if (!lifetime) return badRequest(lifetime.error());
+  if (*lifetime < 0) return badRequest(Err("\"tokenLifetimeSeconds\" must not be negative"));
+  {
+    if (approve.isBool()) c.st.autoApprove = *approve.asBool();
+    if (*lifetime > 0) c.st.tokenLifetime = std::chrono::seconds(*lifetime);
+  }
+  return settingsAnswer(c);
+}
+
+Reply tokens(Call& c) {
+  std::string clientId;
+  if (!c.req.body.empty()) {
+    auto doc = jsonObjectBody(c.req);
+    if (!doc) return badRequest(doc.error());
+    clientId = jsonx::Str(*doc, "clientId");
+  }
+  auto t = issueTokens(c.st, clientId);
+  if (!t) return badRequest(t.error());
+  jsonx::Object d;
+  d.set("client_id", t->clientId);
+  d.set("access_token", t->accessToken);
+  d.set("refresh_token", t->refreshToken);
+  d.set("connection_id", t->connectionId);
+  d.set("expires_in", t->expiresIn);
+  d.set("token_type", "Bearer");
+  return json(200, std::move(d), {{"Cache-Control", "no-store"}});
+}
+
+}  // namespace
+
+void addControlRoutes(Router& r) {
+  r.add("POST", "/__sandbox/seed", seed);
+  r.add("POST", "/__sandbox/generate", generate);
+  r.add("GET", "/__sandbox/ledger", ledger);
+  r.add("POST", "/__sandbox/fault", fault);
+  r.add("DELETE", "/__sandbox/fault", clearFaults);
+  r.add("DELETE", "/__sandbox/fault/{id}", removeFault);
+  r.add("GET", "/__sandbox/clock", clockAnswer);
+  r.add("POST", "/__sandbox/clock", clock);
+  r.add("GET", "/__sandbox/log", log);
+  r.add("DELETE", "/__sandbox/log", clearLog);
+  r.add("GET", "/__sandbox/settings", settingsAnswer);
+  r.add("POST", "/__sandbox/settings", settings);
+  r.add("POST", "/__sandbox/tokens", tokens);
+}
+
+}  // namespace budgora::sandbox

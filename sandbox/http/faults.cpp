@@ -1,0 +1,55 @@
+#include "sandbox/http/faults.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "sandbox/state.h"
+
+namespace budgora::sandbox {
+namespace {
+
+bool pathMatches(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '*')
+    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return pattern == path;
+}
+
+bool isContentType(std::string name) {
+  std::ranges::transform(name, name.begin(),
+                         [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return name == "content-type";
+}
+
+}  // namespace
+
+std::optional<Fault> State::takeFault(const std::string& method, const std::string& path) {
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    const Fault& f = it->fault;
+    if (!f.method.empty() && f.method != method) continue;
+    if (!pathMatches(f.path, path)) continue;
+    Fault out = f;
+    if (it->left > 0 && --it->left == 0) faults.erase(it);
+    return out;
+  }
+  return std::nullopt;
+}
+
+Reply faultReply(const Fault& f) {
+  TextReply r;
+  r.status = f.status;
+  std::string contentType = "application/json";
+  for (const auto& [k, v] : f.headers) {
+    if (isContentType(k))
+      contentType = v;
+    else
+      r.headers.emplace_back(k, v);
+  }
+  // Without a body nothing is set, so the fault's own headers are all there is.
+  if (!f.body.empty()) {
+    r.body = f.body;
+    r.contentType = contentType;
+  }
+  return r;
+}
+
+}  // namespace budgora::sandbox
