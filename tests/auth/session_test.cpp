@@ -438,4 +438,50 @@ TEST_F(SessionTest, EightProcessesWithOneExpiredLoginMakeOneRefresh) {
 }
 
 }  // namespace
+
+// A process killed in the middle of its refresh holds the refresh lock no
+// longer: the kernel drops a flock with its last descriptor, so the processes
+// waiting behind it take the lock, refresh once themselves, and succeed.
+TEST_F(SessionTest, ARefresherKilledHoldingTheLockDoesNotStrandTheOthers) {
+  const store::Credentials c = signIn(-5s);
+  const auto env = environWith({{"BUDGORA_CLI_CREDENTIAL_STORE", "file"},
+                                {"BUDGORA_CONFIG_DIR", config.string()},
+                                {"http_proxy", std::nullopt},
+                                {"HTTP_PROXY", std::nullopt},
+                                {"ALL_PROXY", std::nullopt}});
+  // The first refresh hangs (and is answered 503 long after its asker died,
+  // so the service never rotates what it sent).
+  sandbox::Fault hang;
+  hang.method = "POST";
+  hang.path = "/api/v1/oauth/token";
+  hang.status = 503;
+  hang.delay = 20s;
+  hang.times = 1;
+  sb->addFault(hang);
+  Child holder = spawn({AUTH_DRIVER, "request", api, "GET", "/api/v1/me"}, env, dir.path(), "h");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (tokenRequests() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(tokenRequests(), 1u) << "the first process never asked for a refresh";
+
+  std::vector<Child> waiters;
+  for (int i = 0; i < 3; ++i)
+    waiters.push_back(spawn({AUTH_DRIVER, "request", api, "GET", "/api/v1/me"}, env, dir.path(),
+                            "w" + std::to_string(i)));
+  ::kill(holder.pid, SIGKILL);
+  EXPECT_EQ(wait(holder).code, 128 + SIGKILL);
+
+  int refreshed = 0;
+  for (size_t i = 0; i < waiters.size(); ++i) {
+    // Well inside the lock's own 60-second bound.
+    Exit x = wait(waiters[i], 45s);
+    EXPECT_EQ(x.code, 0) << i << ": " << x.out << x.err;
+    if (x.err.find("refreshed") != std::string::npos) ++refreshed;
+  }
+  EXPECT_EQ(refreshed, 1);
+  auto stored = st->Load();
+  ASSERT_TRUE(stored.has_value()) << stored.error().message();
+  EXPECT_NE(stored->RefreshToken, c.RefreshToken);
+}
+
 }  // namespace budgora::authtest
