@@ -41,23 +41,21 @@ bool is2xx(long status) { return status >= 200 && status <= 299; }
 
 // The URL as errors show it: no user information, query or fragment, since
 // storage addresses handed out by the service carry their signature there.
-std::string shownURL(const CurlApi* c, const std::string& url) {
-  const std::string plain = url.substr(0, url.find_first_of("?#"));
-  if (!c) return plain;
-  std::unique_ptr<CURLU, decltype(c->urlCleanup)> u(c->url(), c->urlCleanup);
-  if (u && c->urlSet(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    c->urlSet(u.get(), CURLUPART_USER, nullptr, 0);
-    c->urlSet(u.get(), CURLUPART_PASSWORD, nullptr, 0);
-    c->urlSet(u.get(), CURLUPART_QUERY, nullptr, 0);
-    c->urlSet(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
+std::string shownURL(const CurlApi& c, const std::string& url) {
+  std::unique_ptr<CURLU, decltype(c.urlCleanup)> u(c.url(), c.urlCleanup);
+  if (u && c.urlSet(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    c.urlSet(u.get(), CURLUPART_USER, nullptr, 0);
+    c.urlSet(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+    c.urlSet(u.get(), CURLUPART_QUERY, nullptr, 0);
+    c.urlSet(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
     char* out = nullptr;
-    if (c->urlGet(u.get(), CURLUPART_URL, &out, 0) == CURLUE_OK && out) {
+    if (c.urlGet(u.get(), CURLUPART_URL, &out, 0) == CURLUE_OK && out) {
       std::string s(out);
-      c->free(out);
+      c.free(out);
       return s;
     }
   }
-  return plain;
+  return url.substr(0, url.find_first_of("?#"));
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -213,7 +211,7 @@ class Call {
       : c_(c),
         client_(client),
         req_(req),
-        where_(req.method + " " + shownURL(&c, req.url)),
+        where_(req.method + " " + shownURL(c, req.url)),
         headerList_(nullptr, c.slistFreeAll),
         mime_(nullptr, c.mimeFree),
         easy_(c.easyInit(), c.easyCleanup) {
@@ -429,8 +427,10 @@ const std::string& Client::userAgent() const { return impl_->userAgent; }
 
 Result<Response> Client::Do(const Context& ctx, const Request& req, const Sink& sink) const {
   auto c = detail::curl();
-  if (!c) return fail(Err::wrapf(req.method + " " + shownURL(nullptr, req.url), c.error()));
-  if (auto e = ctx.err()) return fail(Err::wrapf(req.method + " " + shownURL(*c, req.url), *e));
+  // Without the library the URL cannot be shown safely (user information
+  // included), and the reason does not depend on it.
+  if (!c) return fail(c.error());
+  if (auto e = ctx.err()) return fail(Err::wrapf(req.method + " " + shownURL(**c, req.url), *e));
   return Call(**c, *impl_, req, sink).run(ctx);
 }
 

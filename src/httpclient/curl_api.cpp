@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/library.h"
+#include "output/output.h"
 
 namespace budgora::httpclient::detail {
 
@@ -72,7 +73,12 @@ const Loaded& loaded() {
 
 Result<const CurlApi*> curl() {
   const Loaded& l = loaded();
-  if (!l.failure.empty()) return fail("the network library is unavailable: " + l.failure);
+  // A plain failure (exit 1) rather than an unavailable service: retrying
+  // cannot help.
+  if (!l.failure.empty())
+    return fail(output::failure(output::Exit::Failed,
+                                "the network library is unavailable: " + l.failure,
+                                std::string("install ") + kCurlLibrary));
   return &l.api;
 }
 

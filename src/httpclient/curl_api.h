@@ -55,7 +55,8 @@ struct CurlApi {
 
 // The table, loaded and globally initialised once (safe from any thread); the
 // same failure on every call when the library or one of its functions is
-// missing. The failure is plain (no transport identity): nothing was sent.
+// missing. Nothing was sent, so the failure is no transport failure: it
+// carries its own record (exit 1, "install ...").
 Result<const CurlApi*> curl();
 
 }  // namespace budgora::httpclient::detail
