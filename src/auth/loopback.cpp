@@ -8,6 +8,9 @@ namespace budgora::auth::loopback {
 
 namespace {
 
+// Set by the build: an absolute path, so no search path decides what is loaded.
+constexpr const char* kModule = BUDGORA_LOOPBACK_MODULE;
+
 struct Loaded {
   Make make = nullptr;
   std::string failure;
@@ -17,9 +20,8 @@ const Loaded& loaded() {
   static Loaded l;
   static std::once_flag once;
   std::call_once(once, [] {
-    // Found through the program's run path (the build directory, or the
-    // directory of an installed program). Never closed: a sign-in happens at
-    // most a few times a run, and the servers' code must outlive them.
+    // Never closed: a sign-in happens at most a few times a run, and the
+    // servers' code must outlive them.
     Library lib(kModule);
     lib.bind(l.make, kEntry);
     if (!lib.ok()) l.failure = lib.failure();

@@ -1,7 +1,8 @@
 // The sign-in's loopback HTTP server, kept in a module of its own
-// (libbudgora-loopback.so) that is opened only when a sign-in starts: the
-// server library and the TLS, compression and crypto libraries it is built
-// with would otherwise be loaded by every run of the program.
+// (libbudgora-loopback.so, opened by the absolute path the build sets) that is
+// loaded only when a sign-in starts: the server library and the TLS,
+// compression and crypto libraries it is built with would otherwise be loaded
+// by every run of the program.
 //
 // Both sides are this program's own code built with one compiler and one C++
 // runtime, so the interface is plain C++ behind one unmangled entry point.
@@ -44,7 +45,6 @@ class Server {
 
 // The entry point the module exports.
 using Make = Server* (*)(const Options&, Handler);
-inline constexpr const char* kModule = "libbudgora-loopback.so";
 inline constexpr const char* kEntry = "budgora_loopback_server";
 
 // A server from the module, opened once; a plain failure naming the module
