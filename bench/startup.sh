@@ -26,12 +26,13 @@ hyperfine --style basic -N --warmup 20 --runs "$runs" --export-json "$work/times
 python3 - "$work/times.json" "$truebin" "$curlbin" "$budgora" <<'PY'
 import json, os, subprocess, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-t, c, b = (r[k]["mean"] for k in ("true", "curl --version", "budgora version"))
+# Ratios of medians: a few slow runs on a busy machine do not move them.
+t, c, b = (r[k]["median"] for k in ("true", "curl --version", "budgora version"))
 for name in ("true", "curl --version", "budgora version"):
     x = r[name]
     print(f"{name + ':':22} {x['mean'] * 1000:7.2f} ms  (± {x['stddev'] * 1000:.2f}, "
           f"median {x['median'] * 1000:.2f})")
-print(f"budgora / true:        {b / t:7.2f}   goal: at most 2")
+print(f"budgora / true:        {b / t:7.2f}   (medians; goal: at most 2)")
 print(f"budgora / curl:        {b / c:7.2f}")
 
 def peak(argv):

@@ -1,24 +1,20 @@
 // One browser sign-in: the authorization code flow with PKCE, answered on a
 // loopback server of our own (127.0.0.1, a port the system picks).
 #include <fmt/format.h>
-#include <httplib.h>
 #include <sodium.h>
 
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
+#include "auth/loopback.h"
 #include "auth/oauth.h"
 #include "core/quote.h"
 #include "core/text.h"
 
 namespace budgora::auth {
 namespace {
-
-constexpr std::chrono::seconds kHeaderReadTimeout{10};
 
 // The callback's one result: the authorization code, or why there is none.
 using CallbackResult = Result<std::string>;
@@ -56,34 +52,26 @@ bool sameState(const std::string& got, const std::string& want) {
   return sodium_memcmp(got.data(), want.data(), want.size()) == 0;
 }
 
-void writePage(httplib::Response& res, int status, std::string_view title,
-               std::string_view message) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(pageHTML(title, message), "text/html; charset=utf-8");
+loopback::Page page(int status, std::string_view title, std::string_view message) {
+  return {status, pageHTML(title, message)};
 }
 
 // The loopback HTTP server: serves only "/callback", in the background, from
-// construction until destruction.
+// `serve` until destruction.
 class Loopback {
  public:
   Loopback(std::string state, std::string issuer)
       : state_(std::move(state)), issuer_(std::move(issuer)) {}
   Loopback(const Loopback&) = delete;
   Loopback& operator=(const Loopback&) = delete;
-  ~Loopback() { shutdown(); }
 
   // Binds 127.0.0.1 on a port the system picks; the port.
   Result<int> bind() {
-    svr_.set_read_timeout(kHeaderReadTimeout);
-    // An idle connection (a browser's speculative preconnect) must not hold up
-    // the end of the sign-in for long.
-    svr_.set_keep_alive_timeout(1);
-    svr_.set_keep_alive_max_count(4);
-    svr_.Get("/callback",
-             [this](const httplib::Request& req, httplib::Response& res) { callback(req, res); });
+    auto made = loopback::New({}, [this](const Param& param) { return callback(param); });
+    if (!made) return fail(made.error());
+    svr_ = std::move(*made);
     errno = 0;
-    int port = svr_.bind_to_any_port("127.0.0.1");
+    int port = svr_->bind();
     if (port <= 0) {
       int e = errno;
       return fail(Err::wrapf("cannot listen on a local port for the sign-in redirect",
@@ -92,58 +80,42 @@ class Loopback {
     return port;
   }
 
-  void serve() {
-    thread_ = std::thread([this] {
-      svr_.listen_after_bind();
-      finished_ = true;
-    });
-  }
+  void serve() { svr_->serve(); }
 
   Handover& handover() { return handover_; }
 
  private:
-  void callback(const httplib::Request& req, httplib::Response& res) {
-    if (!sameState(req.get_param_value("state"), state_)) {
-      writePage(res, 400, "Sign-in not completed",
-                "This link does not belong to the sign-in that the budgora command is waiting "
-                "for.");
-      return;
-    }
-    CallbackResult r = outcome(req);
-    if (r)
-      writePage(res, 200, "Signed in to Budgora",
-                "The Budgora CLI is now connected to your account.");
-    else
-      writePage(res, 400, "Sign-in failed", r.error().message());
+  using Param = std::function<std::string(const char*)>;
+
+  loopback::Page callback(const Param& param) {
+    if (!sameState(param("state"), state_))
+      return page(400, "Sign-in not completed",
+                  "This link does not belong to the sign-in that the budgora command is waiting "
+                  "for.");
+    CallbackResult r = outcome(param);
+    loopback::Page p =
+        r ? page(200, "Signed in to Budgora", "The Budgora CLI is now connected to your account.")
+          : page(400, "Sign-in failed", r.error().message());
     handover_.offer(std::move(r));
+    return p;
   }
 
-  CallbackResult outcome(const httplib::Request& req) const {
-    std::string iss = req.get_param_value("iss");
+  CallbackResult outcome(const Param& param) const {
+    std::string iss = param("iss");
     if (iss != issuer_)
       return fail(fmt::format("the sign-in answer came from issuer {}, expected {}", quote(iss),
                               quote(issuer_)));
-    if (std::string e = req.get_param_value("error"); !e.empty())
-      return fail(asErr(OAuthError{0, e, req.get_param_value("error_description")}));
-    if (std::string code = req.get_param_value("code"); !code.empty()) return code;
+    if (std::string e = param("error"); !e.empty())
+      return fail(asErr(OAuthError{0, e, param("error_description")}));
+    if (std::string code = param("code"); !code.empty()) return code;
     return fail("the sign-in answer has no code");
-  }
-
-  void shutdown() {
-    if (!thread_.joinable()) return;
-    // stop() only acts on a running server: let the listener start first.
-    while (!svr_.is_running() && !finished_)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    svr_.stop();
-    thread_.join();
   }
 
   const std::string state_;
   const std::string issuer_;
   Handover handover_;
-  httplib::Server svr_;
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
+  // Last, so that it stops (and no callback runs) before the rest goes.
+  std::unique_ptr<loopback::Server> svr_;
 };
 
 // Calls the prompt's "wait is over" function exactly once, on every way out.

@@ -2,7 +2,6 @@
 // network can be cut into short polls: libcurl's own easy loop only wakes about
 // once a second, far too late for an interrupt. Connections, DNS answers and
 // TLS sessions live in one shared cache, locked per kind of data.
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,39 +13,19 @@
 #include <memory>
 #include <mutex>
 
-#include "httpclient/curl_init.h"
+#include "httpclient/curl_api.h"
 #include "httpclient/httpclient.h"
 
 namespace budgora::httpclient {
 
-namespace detail {
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-}  // namespace detail
-
 namespace {
+
+using detail::CurlApi;
 
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 
-struct EasyFree {
-  void operator()(CURL* e) const { curl_easy_cleanup(e); }
-};
-struct MultiFree {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct MimeFree {
-  void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
 struct FileClose {
   void operator()(FILE* f) const { std::fclose(f); }
-};
-struct UrlFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
 std::string envOr(const char* name) {
@@ -62,18 +41,17 @@ bool is2xx(long status) { return status >= 200 && status <= 299; }
 
 // The URL as errors show it: no user information, query or fragment, since
 // storage addresses handed out by the service carry their signature there.
-std::string shownURL(const std::string& url) {
-  std::unique_ptr<CURLU, UrlFree> u(curl_url());
-  if (u &&
-      curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
-    curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
-    curl_url_set(u.get(), CURLUPART_QUERY, nullptr, 0);
-    curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
+std::string shownURL(const CurlApi& c, const std::string& url) {
+  std::unique_ptr<CURLU, decltype(c.urlCleanup)> u(c.url(), c.urlCleanup);
+  if (u && c.urlSet(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    c.urlSet(u.get(), CURLUPART_USER, nullptr, 0);
+    c.urlSet(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+    c.urlSet(u.get(), CURLUPART_QUERY, nullptr, 0);
+    c.urlSet(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
     char* out = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) == CURLUE_OK && out) {
+    if (c.urlGet(u.get(), CURLUPART_URL, &out, 0) == CURLUE_OK && out) {
       std::string s(out);
-      curl_free(out);
+      c.free(out);
       return s;
     }
   }
@@ -91,6 +69,7 @@ bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 // The state one transfer's callbacks share.
 struct Transfer {
+  const CurlApi* curl = nullptr;
   CURL* easy = nullptr;
   const Sink* sink = nullptr;
   Response resp;
@@ -101,7 +80,7 @@ struct Transfer {
 
   long status() const {
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
 };
@@ -177,40 +156,267 @@ size_t onRead(char* buf, size_t size, size_t n, void* user) {
   return got;
 }
 
-}  // namespace
-
-struct Client::Impl {
+// What all copies of a client share: its settings and the connection cache.
+class Shared {
+ public:
   std::string userAgent;
   // As OpenSSL does, a named file or directory that cannot be read adds
   // nothing (and takes nothing away) rather than failing every request.
   std::string caFile = readable(envOr("SSL_CERT_FILE"));
   std::string caDir = readable(envOr("SSL_CERT_DIR"));
-  CURLSH* share = nullptr;
-  std::mutex locks[CURL_LOCK_DATA_LAST];
 
-  explicit Impl(std::string ua) : userAgent(std::move(ua)) {
-    detail::globalInit();
-    share = curl_share_init();
-    if (!share) return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  explicit Shared(std::string ua) : userAgent(std::move(ua)) {}
+  ~Shared() {
+    if (share_) curl_->shareCleanup(share_);
   }
-  ~Impl() {
-    if (share) curl_share_cleanup(share);
-  }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
 
+  // The connection cache, made on the first transfer (a client that never
+  // sends anything never loads libcurl); null when it cannot be made.
+  CURLSH* share(const CurlApi& c) {
+    std::call_once(shareOnce_, [&] {
+      curl_ = &c;
+      share_ = c.shareInit();
+      if (!share_) return;
+      c.shareSetopt(share_, CURLSHOPT_LOCKFUNC, &Shared::lock);
+      c.shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+      c.shareSetopt(share_, CURLSHOPT_USERDATA, this);
+      c.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+      c.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      c.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    });
+    return share_;
+  }
+
+ private:
   static void lock(CURL*, curl_lock_data d, curl_lock_access, void* user) {
-    static_cast<Impl*>(user)->locks[d].lock();
+    static_cast<Shared*>(user)->locks_[d].lock();
   }
   static void unlock(CURL*, curl_lock_data d, void* user) {
-    static_cast<Impl*>(user)->locks[d].unlock();
+    static_cast<Shared*>(user)->locks_[d].unlock();
   }
+
+  std::once_flag shareOnce_;
+  const CurlApi* curl_ = nullptr;
+  CURLSH* share_ = nullptr;
+  std::mutex locks_[CURL_LOCK_DATA_LAST];
+};
+
+// One request on its own easy and multi handle: the handle set up from the
+// request, the transfer driven in short polls, the outcome read back.
+class Call {
+ public:
+  Call(const CurlApi& c, Shared& client, const Request& req, const Sink& sink)
+      : c_(c),
+        client_(client),
+        req_(req),
+        where_(req.method + " " + shownURL(c, req.url)),
+        headerList_(nullptr, c.slistFreeAll),
+        mime_(nullptr, c.mimeFree),
+        easy_(c.easyInit(), c.easyCleanup) {
+    t_.curl = &c;
+    t_.easy = easy_.get();
+    t_.sink = &sink;
+  }
+
+  Result<Response> run(const Context& ctx) {
+    if (!easy_) return broken("cannot start a transfer");
+    if (auto r = setHeaders(); !r) return fail(r.error());
+    setOptions();
+    if (auto r = setBody(); !r) return fail(r.error());
+    set(CURLOPT_HTTPHEADER, headerList_.get());
+    auto rc = perform(ctx);
+    if (!rc) return fail(rc.error());
+    return outcome(*rc);
+  }
+
+ private:
+  template <class V>
+  void set(CURLoption opt, V value) {
+    c_.easySetopt(easy_.get(), opt, value);
+  }
+
+  std::unexpected<Err> broken(const std::string& why) const {
+    return fail(Err::of(ErrNetwork, where_ + ": " + why));
+  }
+  std::unexpected<Err> ended(Err cause) const { return fail(Err::wrapf(where_, std::move(cause))); }
+
+  bool addHeader(const std::string& line) {
+    curl_slist* next = c_.slistAppend(headerList_.get(), line.c_str());
+    if (!next) return false;
+    headerList_.release();
+    headerList_.reset(next);
+    return true;
+  }
+
+  bool hasBody() const {
+    return !req_.body.empty() || !req_.bodyFile.empty() || req_.method == "POST" ||
+           req_.method == "PUT" || req_.method == "PATCH";
+  }
+
+  Result<> setHeaders() {
+    for (const auto& f : req_.headers.all()) {
+      if (f.name.empty() || hasLineBreak(f.name) || hasLineBreak(f.value) ||
+          f.name.find(':') != std::string::npos)
+        return fail(where_ + ": invalid header field \"" + f.name + "\"");
+      // The agent is always the program's own (set with the options).
+      if (sameName(f.name, "User-Agent")) continue;
+      // An empty value needs the "Name;" form, or libcurl would drop the field.
+      if (!addHeader(f.value.empty() ? f.name + ";" : f.name + ": " + f.value))
+        return broken("out of memory");
+    }
+    // No 100-continue round trip unless asked for; no form content type that
+    // the caller did not choose.
+    if (!req_.headers.has("Expect")) addHeader("Expect:");
+    if (hasBody() && req_.multipart.empty() && !req_.headers.has("Content-Type"))
+      addHeader("Content-Type:");
+    return {};
+  }
+
+  void setOptions() {
+    set(CURLOPT_URL, req_.url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(std::chrono::milliseconds(kConnectTimeout).count()));
+    set(CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_USERAGENT, client_.userAgent.c_str());
+    if (!req_.headers.has("Accept-Encoding")) set(CURLOPT_ACCEPT_ENCODING, "");
+    if (!client_.caFile.empty()) set(CURLOPT_CAINFO, client_.caFile.c_str());
+    if (!client_.caDir.empty()) set(CURLOPT_CAPATH, client_.caDir.c_str());
+    if (CURLSH* sh = client_.share(c_)) set(CURLOPT_SHARE, sh);
+    set(CURLOPT_ERRORBUFFER, errbuf_);
+    set(CURLOPT_HEADERFUNCTION, &onHeader);
+    set(CURLOPT_HEADERDATA, &t_);
+    set(CURLOPT_WRITEFUNCTION, &onBody);
+    set(CURLOPT_WRITEDATA, &t_);
+  }
+
+  // Any method other than the one libcurl picks for the body.
+  void setMethod(const char* implied) {
+    if (req_.method != implied) set(CURLOPT_CUSTOMREQUEST, req_.method.c_str());
+  }
+
+  Result<> setBody() {
+    if (!req_.multipart.empty()) return setMultipart();
+    if (!req_.bodyFile.empty()) return setUpload();
+    if (hasBody()) {
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req_.body.size()));
+      set(CURLOPT_POSTFIELDS, req_.body.data());
+      setMethod("POST");
+    } else if (req_.method == "HEAD") {
+      set(CURLOPT_NOBODY, 1L);
+    } else {
+      setMethod("GET");
+    }
+    return {};
+  }
+
+  Result<> setMultipart() {
+    mime_.reset(c_.mimeInit(easy_.get()));
+    if (!mime_) return broken("out of memory");
+    for (const auto& p : req_.multipart) {
+      curl_mimepart* part = c_.mimeAddpart(mime_.get());
+      c_.mimeName(part, p.name.c_str());
+      if (!p.path.empty()) {
+        if (c_.mimeFiledata(part, p.path.c_str()) != CURLE_OK)
+          return fail(where_ + ": cannot read " + p.path);
+        // filedata names the part after the file; an explicit name wins, and
+        // an empty one means none.
+        c_.mimeFilename(part, p.filename.empty() ? nullptr : p.filename.c_str());
+      } else {
+        c_.mimeData(part, p.data.data(), p.data.size());
+        if (!p.filename.empty()) c_.mimeFilename(part, p.filename.c_str());
+      }
+      if (!p.contentType.empty()) c_.mimeType(part, p.contentType.c_str());
+    }
+    set(CURLOPT_MIMEPOST, mime_.get());
+    setMethod("POST");
+    return {};
+  }
+
+  Result<> setUpload() {
+    upload_.reset(std::fopen(req_.bodyFile.c_str(), "rb"));
+    struct stat st {};
+    if (!upload_ || fstat(fileno(upload_.get()), &st) != 0)
+      return fail(where_ + ": cannot read " + req_.bodyFile);
+    t_.upload = upload_.get();
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    set(CURLOPT_READFUNCTION, &onRead);
+    set(CURLOPT_READDATA, &t_);
+    setMethod("POST");
+    return {};
+  }
+
+  // Drives the transfer to its end, or until the context ends; libcurl's
+  // result code for the transfer.
+  Result<CURLcode> perform(const Context& ctx) {
+    std::unique_ptr<CURLM, decltype(c_.multiCleanup)> multi(c_.multiInit(), c_.multiCleanup);
+    if (!multi) return broken("cannot start a transfer");
+    if (c_.multiAddHandle(multi.get(), easy_.get()) != CURLM_OK)
+      return broken("cannot start a transfer");
+    struct Detach {
+      const CurlApi& c;
+      CURLM* m;
+      CURL* e;
+      ~Detach() { c.multiRemoveHandle(m, e); }
+    } detach{c_, multi.get(), easy_.get()};
+
+    for (;;) {
+      int running = 0;
+      CURLMcode mc = c_.multiPerform(multi.get(), &running);
+      if (mc != CURLM_OK) return broken(c_.multiStrerror(mc));
+      if (running == 0) break;
+      if (ctx.done()) return stopped(ctx);
+      mc = c_.multiPoll(multi.get(), nullptr, 0, static_cast<int>(kPollStep.count()), nullptr);
+      if (mc != CURLM_OK) return broken(c_.multiStrerror(mc));
+      if (ctx.done()) return stopped(ctx);
+    }
+    CURLcode rc = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = c_.multiInfoRead(multi.get(), &left))
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_.get()) rc = msg->data.result;
+    return rc;
+  }
+
+  std::unexpected<Err> stopped(const Context& ctx) const {
+    auto e = ctx.err();
+    return ended(e ? *e : Err::of(ErrCanceled));
+  }
+
+  Result<Response> outcome(CURLcode rc) {
+    if (!t_.sinkError.empty()) return fail(where_ + ": reading the answer failed: " + t_.sinkError);
+    if (t_.sinkStopped) return fail(Err::of(ErrSinkStopped, where_ + ": " + ErrSinkStopped.text));
+    if (rc == CURLE_WRITE_ERROR && t_.cut) {
+      t_.resp.truncated = true;
+    } else if (rc != CURLE_OK) {
+      return broken(errbuf_[0] ? std::string(errbuf_) : std::string(c_.easyStrerror(rc)));
+    }
+    t_.resp.status = static_cast<int>(t_.status());
+    return std::move(t_.resp);
+  }
+
+  const CurlApi& c_;
+  Shared& client_;
+  const Request& req_;
+  const std::string where_;
+  // Owned resources first, so that they outlive the handle that points at them.
+  std::unique_ptr<curl_slist, decltype(c_.slistFreeAll)> headerList_;
+  std::unique_ptr<curl_mime, decltype(c_.mimeFree)> mime_;
+  std::unique_ptr<FILE, FileClose> upload_;
+  std::unique_ptr<CURL, decltype(c_.easyCleanup)> easy_;
+  Transfer t_;
+  char errbuf_[CURL_ERROR_SIZE] = {0};
+};
+
+}  // namespace
+
+struct Client::Impl : Shared {
+  using Shared::Shared;
 };
 
 Client Client::New(std::string_view version) {
@@ -220,155 +426,12 @@ Client Client::New(std::string_view version) {
 const std::string& Client::userAgent() const { return impl_->userAgent; }
 
 Result<Response> Client::Do(const Context& ctx, const Request& req, const Sink& sink) const {
-  const std::string where = req.method + " " + shownURL(req.url);
-  auto ended = [&](Err cause) { return fail(Err::wrapf(where, std::move(cause))); };
-  auto broken = [&](std::string why) { return fail(Err::of(ErrNetwork, where + ": " + why)); };
-  if (auto e = ctx.err()) return ended(*e);
-
-  // Owned resources first, so that they outlive the handle that points at them.
-  std::unique_ptr<curl_slist, SlistFree> headerList;
-  std::unique_ptr<curl_mime, MimeFree> mime;
-  std::unique_ptr<FILE, FileClose> upload;
-  std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-  if (!easy) return broken("cannot start a transfer");
-  CURL* h = easy.get();
-
-  Transfer t;
-  t.easy = h;
-  t.sink = &sink;
-
-  auto addHeader = [&](const std::string& line) -> bool {
-    curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
-    if (!next) return false;
-    headerList.release();
-    headerList.reset(next);
-    return true;
-  };
-  for (const auto& f : req.headers.all()) {
-    // The agent is always the program's own (set below).
-    if (f.name.empty() || hasLineBreak(f.name) || hasLineBreak(f.value) ||
-        f.name.find(':') != std::string::npos)
-      return fail(where + ": invalid header field \"" + f.name + "\"");
-    if (sameName(f.name, "User-Agent")) continue;
-    // An empty value needs the "Name;" form, or libcurl would drop the field.
-    if (!addHeader(f.value.empty() ? f.name + ";" : f.name + ": " + f.value))
-      return broken("out of memory");
-  }
-  // No 100-continue round trip unless asked for; no form content type that the
-  // caller did not choose.
-  if (!req.headers.has("Expect")) addHeader("Expect:");
-  const bool hasBody = !req.body.empty() || !req.bodyFile.empty() || req.method == "POST" ||
-                       req.method == "PUT" || req.method == "PATCH";
-  if (hasBody && req.multipart.empty() && !req.headers.has("Content-Type"))
-    addHeader("Content-Type:");
-
-  curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(kConnectTimeout).count()));
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, impl_->userAgent.c_str());
-  if (!req.headers.has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  if (!impl_->caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, impl_->caFile.c_str());
-  if (!impl_->caDir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, impl_->caDir.c_str());
-  if (impl_->share) curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-
-  if (!req.multipart.empty()) {
-    mime.reset(curl_mime_init(h));
-    if (!mime) return broken("out of memory");
-    for (const auto& p : req.multipart) {
-      curl_mimepart* part = curl_mime_addpart(mime.get());
-      curl_mime_name(part, p.name.c_str());
-      if (!p.path.empty()) {
-        if (curl_mime_filedata(part, p.path.c_str()) != CURLE_OK)
-          return fail(where + ": cannot read " + p.path);
-        // filedata names the part after the file; an explicit name wins, and
-        // an empty one means none.
-        curl_mime_filename(part, p.filename.empty() ? nullptr : p.filename.c_str());
-      } else {
-        curl_mime_data(part, p.data.data(), p.data.size());
-        if (!p.filename.empty()) curl_mime_filename(part, p.filename.c_str());
-      }
-      if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
-    }
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
-    if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-  } else if (!req.bodyFile.empty()) {
-    upload.reset(std::fopen(req.bodyFile.c_str(), "rb"));
-    struct stat st {};
-    if (!upload || fstat(fileno(upload.get()), &st) != 0)
-      return fail(where + ": cannot read " + req.bodyFile);
-    t.upload = upload.get();
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &onRead);
-    curl_easy_setopt(h, CURLOPT_READDATA, &t);
-    if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-  } else if (hasBody) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
-    if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-  } else if (req.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (req.method != "GET") {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-  }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
-
-  std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
-  if (!multi) return broken("cannot start a transfer");
-  if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) return broken("cannot start a transfer");
-  struct Detach {
-    CURLM* m;
-    CURL* e;
-    ~Detach() { curl_multi_remove_handle(m, e); }
-  } detach{multi.get(), h};
-
-  bool stoppedByContext = false;
-  for (;;) {
-    int running = 0;
-    CURLMcode mc = curl_multi_perform(multi.get(), &running);
-    if (mc != CURLM_OK) return broken(curl_multi_strerror(mc));
-    if (running == 0) break;
-    if (ctx.done()) {
-      stoppedByContext = true;
-      break;
-    }
-    mc = curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kPollStep.count()), nullptr);
-    if (mc != CURLM_OK) return broken(curl_multi_strerror(mc));
-    if (ctx.done()) {
-      stoppedByContext = true;
-      break;
-    }
-  }
-  if (stoppedByContext) {
-    auto e = ctx.err();
-    return ended(e ? *e : Err::of(ErrCanceled));
-  }
-
-  CURLcode rc = CURLE_OK;
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) rc = msg->data.result;
-
-  if (!t.sinkError.empty()) return fail(where + ": reading the answer failed: " + t.sinkError);
-  if (t.sinkStopped) return fail(Err::of(ErrSinkStopped, where + ": " + ErrSinkStopped.text));
-  if (rc == CURLE_WRITE_ERROR && t.cut) {
-    t.resp.truncated = true;
-  } else if (rc != CURLE_OK) {
-    return broken(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
-  }
-  t.resp.status = static_cast<int>(t.status());
-  return std::move(t.resp);
+  auto c = detail::curl();
+  // Without the library the URL cannot be shown safely (user information
+  // included), and the reason does not depend on it.
+  if (!c) return fail(c.error());
+  if (auto e = ctx.err()) return fail(Err::wrapf(req.method + " " + shownURL(**c, req.url), *e));
+  return Call(**c, *impl_, req, sink).run(ctx);
 }
 
 }  // namespace budgora::httpclient

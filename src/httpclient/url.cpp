@@ -1,51 +1,45 @@
 // URL parsing and escaping through libcurl, so that no URL grammar is written
 // by hand here.
-#include <curl/curl.h>
-
 #include <memory>
 
-#include "httpclient/curl_init.h"
+#include "httpclient/curl_api.h"
 #include "httpclient/httpclient.h"
 
 namespace budgora::httpclient {
 
 namespace {
 
-struct CurlFree {
-  void operator()(char* p) const { curl_free(p); }
-};
-using CurlString = std::unique_ptr<char, CurlFree>;
+using detail::CurlApi;
 
-struct UrlFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
+std::string owned(const CurlApi& c, char* p) {
+  std::unique_ptr<char, decltype(c.free)> hold(p, c.free);
+  return hold ? std::string(hold.get()) : std::string();
+}
 
+// Without libcurl nothing can be sent either; the request that carries the
+// escaped text fails with the reason, so an empty result goes no further.
 std::string escape(std::string_view s) {
   if (s.empty()) return {};
-  CurlString out(curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size())));
-  return out ? std::string(out.get()) : std::string();
+  auto c = detail::curl();
+  if (!c) return {};
+  return owned(**c, (*c)->easyEscape(nullptr, s.data(), static_cast<int>(s.size())));
 }
 
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::string part(CURLU* u, CURLUPart which) {
+std::string part(const CurlApi& c, CURLU* u, CURLUPart which) {
   char* p = nullptr;
-  if (curl_url_get(u, which, &p, 0) != CURLUE_OK || !p) return {};
-  CurlString owned(p);
-  return std::string(owned.get());
+  if (c.urlGet(u, which, &p, 0) != CURLUE_OK || !p) return {};
+  return owned(c, p);
 }
 
 }  // namespace
 
-std::string PathEscape(std::string_view s) {
-  detail::globalInit();
-  return escape(s);
-}
+std::string PathEscape(std::string_view s) { return escape(s); }
 
 std::string QueryEscape(std::string_view s) {
-  detail::globalInit();
   std::string e = escape(s);
   // libcurl writes a space as %20; the form encoding writes it as "+".
   std::string out;
@@ -62,7 +56,6 @@ std::string QueryEscape(std::string_view s) {
 }
 
 Result<std::string> QueryUnescape(std::string_view s) {
-  detail::globalInit();
   std::string plus(s);
   for (size_t i = 0; i < plus.size(); ++i) {
     if (plus[i] == '+') {
@@ -73,9 +66,12 @@ Result<std::string> QueryUnescape(std::string_view s) {
     }
   }
   if (plus.empty()) return std::string();
+  auto c = detail::curl();
+  if (!c) return fail(c.error());
   int len = 0;
-  CurlString out(curl_easy_unescape(nullptr, plus.data(), static_cast<int>(plus.size()), &len));
-  if (!out) return fail("out of memory");
+  char* raw = (*c)->easyUnescape(nullptr, plus.data(), static_cast<int>(plus.size()), &len);
+  if (!raw) return fail("out of memory");
+  std::unique_ptr<char, decltype((*c)->free)> out(raw, (*c)->free);
   return std::string(out.get(), static_cast<size_t>(len));
 }
 
@@ -91,20 +87,22 @@ std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& f
 }
 
 Result<URLParts> ParseURL(std::string_view url) {
-  detail::globalInit();
-  std::unique_ptr<CURLU, UrlFree> u(curl_url());
+  auto loaded = detail::curl();
+  if (!loaded) return fail(loaded.error());
+  const CurlApi& c = **loaded;
+  std::unique_ptr<CURLU, decltype(c.urlCleanup)> u(c.url(), c.urlCleanup);
   if (!u) return fail("out of memory");
   std::string text(url);
-  CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (rc != CURLUE_OK) return fail("cannot parse URL \"" + text + "\": " + curl_url_strerror(rc));
+  CURLUcode rc = c.urlSet(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (rc != CURLUE_OK) return fail("cannot parse URL \"" + text + "\": " + c.urlStrerror(rc));
   URLParts p;
-  p.scheme = part(u.get(), CURLUPART_SCHEME);
-  p.host = part(u.get(), CURLUPART_HOST);
-  for (char& c : p.host)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  p.port = part(u.get(), CURLUPART_PORT);
-  p.path = part(u.get(), CURLUPART_PATH);
-  p.query = part(u.get(), CURLUPART_QUERY);
+  p.scheme = part(c, u.get(), CURLUPART_SCHEME);
+  p.host = part(c, u.get(), CURLUPART_HOST);
+  for (char& ch : p.host)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  p.port = part(c, u.get(), CURLUPART_PORT);
+  p.path = part(c, u.get(), CURLUPART_PATH);
+  p.query = part(c, u.get(), CURLUPART_QUERY);
   return p;
 }
 
