@@ -1,6 +1,6 @@
 // The sign-in's loopback HTTP server, kept in a module of its own
-// (libbudgora-loopback.so, opened by the absolute path the build sets) that is
-// loaded only when a sign-in starts: the server library and the TLS,
+// (libbudgora-loopback.so, built into the program and opened from memory) that
+// is loaded only when a sign-in starts: the server library and the TLS,
 // compression and crypto libraries it is built with would otherwise be loaded
 // by every run of the program.
 //
