@@ -54,6 +54,8 @@ Result<std::string> resolveAPIURL(std::string_view flagValue) {
   // A fragment starts at the first "#" of a URL; the parser does not report it.
   if (text.find('#') != std::string::npos) return invalid();
   auto u = httpclient::ParseURL(text);
+  // Without the network library no URL can be read: say that, not "invalid".
+  if (!u && output::recordOf(u.error())) return fail(u.error());
   if (!u || u->host.empty() || !u->query.empty()) return invalid();
   std::string scheme = asciiLower(u->scheme);
   if (scheme != "https" && scheme != "http") return invalid();

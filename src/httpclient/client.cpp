@@ -385,7 +385,34 @@ class Call {
 
   std::unexpected<Err> stopped(const Context& ctx) const {
     auto e = ctx.err();
-    return ended(e ? *e : Err::of(ErrCanceled));
+    return afterSend(ended(e ? *e : Err::of(ErrCanceled)));
+  }
+
+  // Whether the request went out before the transfer ended: the service may
+  // then have acted on it, even though no answer came back.
+  bool requestSent() const {
+    long size = 0;
+    return c_.easyGetinfo(easy_.get(), CURLINFO_REQUEST_SIZE, &size) == CURLE_OK && size > 0;
+  }
+
+  std::unexpected<Err> afterSend(std::unexpected<Err> e) const {
+    if (!requestSent()) return e;
+    return fail(Err::mark(ErrRequestSent, std::move(e.error())));
+  }
+
+  // Our words for the failures a person can do something about, then the
+  // library's own, then the proxy it went through.
+  std::string failureText(CURLcode rc) const {
+    std::string why = errbuf_[0] ? std::string(errbuf_) : std::string(c_.easyStrerror(rc));
+    if (rc == CURLE_PEER_FAILED_VERIFICATION)
+      why = "the server's certificate is not trusted by this system (" + why +
+            "); for a private certificate authority, set SSL_CERT_FILE or SSL_CERT_DIR";
+    else if (rc == CURLE_SSL_CACERT_BADFILE)
+      why = "cannot read the trusted certificates (" + why +
+            "); check SSL_CERT_FILE and SSL_CERT_DIR";
+    if (const std::string proxy = ProxyFor(req_.url); !proxy.empty())
+      why += " (through the proxy " + proxy + ")";
+    return why;
   }
 
   Result<Response> outcome(CURLcode rc) {
@@ -394,7 +421,7 @@ class Call {
     if (rc == CURLE_WRITE_ERROR && t_.cut) {
       t_.resp.truncated = true;
     } else if (rc != CURLE_OK) {
-      return broken(errbuf_[0] ? std::string(errbuf_) : std::string(c_.easyStrerror(rc)));
+      return afterSend(broken(failureText(rc)));
     }
     t_.resp.status = static_cast<int>(t_.status());
     return std::move(t_.resp);

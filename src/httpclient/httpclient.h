@@ -138,6 +138,10 @@ Result<std::string> QueryUnescape(std::string_view s);
 // "a=1&b=x+y" from ordered pairs, each side query-escaped.
 std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& form);
 
+// The proxy from the environment that a request to `url` goes through, as
+// "http://proxy:3128 from https_proxy" (never its user information), or "".
+std::string ProxyFor(std::string_view url);
+
 // The parts of an absolute URL (via curl_url); fails when it does not parse.
 struct URLParts {
   std::string scheme;

@@ -5,6 +5,7 @@
 // normal run could be given.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "app/classify.h"
 #include "httpclient/curl_api.h"
 #include "httpclient/httpclient.h"
@@ -48,6 +49,16 @@ TEST(MissingCurl, URLHelpersFailOrGiveNothing) {
   ASSERT_FALSE(unescaped);
   EXPECT_NE(unescaped.error().message().find(kReason), std::string::npos);
   EXPECT_EQ(PathEscape("a b"), "");
+}
+
+// Every network command reads the API URL first: that must tell the missing
+// library too, not call a good URL invalid.
+TEST(MissingCurl, TheAPIURLCheckNamesTheLibrary) {
+  auto url = cmd::resolveAPIURL("https://api.budgora.com");
+  ASSERT_FALSE(url);
+  const output::Error rec = cmd::classify(url.error());
+  EXPECT_EQ(rec.Code, static_cast<int>(output::Exit::Failed));
+  EXPECT_TRUE(rec.Msg.starts_with(kReason)) << rec.Msg;
 }
 
 }  // namespace
