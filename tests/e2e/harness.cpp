@@ -128,8 +128,11 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::string bin = binary();
-  std::vector<char*> argv{bin.data()};
-  std::vector<std::string> argsCopy = args;
+  std::vector<std::string> argsCopy = o.launcher;
+  argsCopy.push_back(bin);
+  if (!o.launcher.empty()) bin = o.launcher[0];
+  std::vector<char*> argv;
+  argsCopy.insert(argsCopy.end(), args.begin(), args.end());
   for (auto& a : argsCopy) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;

@@ -51,6 +51,9 @@ struct Options {
   // The configuration directory; empty: a fresh temporary one for this run.
   std::string configDir;
   std::string cwd;  // empty: this process's working directory
+  // A program (absolute path first) that is run with the binary and its
+  // arguments after its own, such as setpriv to drop privileges.
+  std::vector<std::string> launcher;
   // The program is killed (SIGKILL) when it has not ended by then.
   std::chrono::milliseconds timeout = std::chrono::seconds(60);
 };
