@@ -15,6 +15,8 @@ constexpr size_t kBuffer = 1 << 16;
 
 }  // namespace
 
+FdOutBuf::FdOutBuf(int fd) : fd_(fd), lineBuffered_(::isatty(fd) == 1) {}
+
 FdOutBuf::~FdOutBuf() {
   std::lock_guard lock(mu_);
   drain();
@@ -25,26 +27,35 @@ int FdOutBuf::error() const {
   return err_;
 }
 
-bool FdOutBuf::drain() {
+bool FdOutBuf::writeAll(const char* s, size_t n) {
   size_t done = 0;
-  while (err_ == 0 && done < pending_.size()) {
-    ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err_ = errno;
+  while (err_ == 0 && done < n) {
+    ssize_t w = ::write(fd_, s + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) err_ = errno;
     // A handle that takes nothing would be written to forever.
-    else if (n == 0)
+    else if (w == 0)
       err_ = EIO;
     else
-      done += static_cast<size_t>(n);
+      done += static_cast<size_t>(w);
   }
-  pending_.clear();
   return err_ == 0;
+}
+
+bool FdOutBuf::drain() {
+  const bool ok = writeAll(pending_.data(), pending_.size());
+  pending_.clear();
+  return ok;
 }
 
 bool FdOutBuf::put(const char* s, size_t n) {
   if (err_ != 0) return false;
+  // A large piece (a JSON document of many pages) goes out without a copy.
+  if (n >= kBuffer) return drain() && writeAll(s, n);
   pending_.append(s, n);
-  return pending_.size() < kBuffer || drain();
+  const bool lineDone =
+      lineBuffered_ && std::string_view(s, n).find('\n') != std::string_view::npos;
+  return (pending_.size() < kBuffer && !lineDone) || drain();
 }
 
 FdOutBuf::int_type FdOutBuf::overflow(int_type c) {

@@ -16,7 +16,7 @@ namespace budgora::cmd {
 // serialised: there is no put area, so every write comes through here.
 class FdOutBuf : public std::streambuf {
  public:
-  explicit FdOutBuf(int fd) : fd_(fd) {}
+  explicit FdOutBuf(int fd);
   ~FdOutBuf() override;
   FdOutBuf(const FdOutBuf&) = delete;
   FdOutBuf& operator=(const FdOutBuf&) = delete;
@@ -31,9 +31,13 @@ class FdOutBuf : public std::streambuf {
 
  private:
   bool put(const char* s, size_t n);
+  bool writeAll(const char* s, size_t n);
   bool drain();
 
   int fd_;
+  // On a terminal every line goes out at once, so that it shows before what
+  // follows on the error stream.
+  bool lineBuffered_;
   int err_ = 0;
   mutable std::mutex mu_;
   std::string pending_;

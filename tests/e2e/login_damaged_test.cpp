@@ -143,7 +143,7 @@ TEST_F(Damaged, LogoutRemovesTheFile) {
       EXPECT_EQ(r.out, m.out);
       EXPECT_FALSE(fs::exists(fs::symlink_status(credentials())));
       EXPECT_TRUE(oneLine(r.err, "budgora: warning: " + unreadableAt(),
-                          "; removed it without disconnecting on the server: remove \"Budgora "
+                          "; removed them without disconnecting on the server: remove \"Budgora "
                           "CLI\" in Budgora under Account > Connected apps"));
       EXPECT_EQ(errLines(r.err).size() - errLines(r.err).find('\n') - 1, m.status.size())
           << "one warning line, then the status: " << r.err;

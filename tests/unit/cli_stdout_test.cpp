@@ -3,7 +3,9 @@
 // run then ends with.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +50,39 @@ TEST(FdOutBuf, WritesEveryByteInOrder) {
   reader.join();
   ::close(p[0]);
   EXPECT_EQ(got, want);
+}
+
+// As the C library does on a terminal: a finished line is shown at once, so it
+// comes before whatever the program then writes on its error stream.
+TEST(FdOutBuf, OnATerminalEachLineGoesOutAtOnce) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  int term = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(term, 0);
+  auto shown = [&](int waitMs) {
+    std::string got;
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, waitMs) == 1) {
+      char buf[256];
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+      if (got.find('\n') != std::string::npos) break;
+    }
+    return got;
+  };
+  {
+    FdOutBuf buf(term);
+    std::ostream out(&buf);
+    out << "half";
+    EXPECT_EQ(shown(0), "");
+    out << " a line\n";
+    EXPECT_EQ(shown(10000), "half a line\r\n");
+  }
+  ::close(term);
+  ::close(master);
 }
 
 TEST(FdOutBuf, KeepsTheFirstFailureAndRefusesTheRest) {

@@ -139,7 +139,7 @@ Result<> logout(const Context& ctx, Command& cmd) {
       stored = true;
       if (auto gone = a.store->Delete(); !gone) return gone;
       a.warn(
-          "{}; removed it without disconnecting on the server: remove \"Budgora CLI\" in Budgora "
+          "{}; removed them without disconnecting on the server: remove \"Budgora CLI\" in Budgora "
           "under Account > Connected apps",
           ui::Clean(c.error().message()));
       return {};
