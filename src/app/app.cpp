@@ -18,7 +18,12 @@ namespace {
 
 Err urlError(std::string msg) { return output::failure(output::Exit::Usage, std::move(msg)); }
 
-Err recordErr(output::Exit code, const Err& e) { return output::failure(code, e.message()); }
+// A folder that cannot be made is a local failure (exit 1, with the path)
+// whatever step met it; anything else gets the step's own code.
+Err recordErr(output::Exit code, const Err& e) {
+  if (e.is(store::ErrLocal)) return output::asErr(classify(e));
+  return output::failure(code, e.message());
+}
 
 std::string envOr(const char* name) {
   const char* v = std::getenv(name);
@@ -201,6 +206,7 @@ RunFn run(runner body) {
     } catch (...) {
       r = fail("unexpected failure");
     }
+    if (a->session && a->session->Changed()) c.globals().changedData = true;
     const bool timedOut = !r && derived.deadlinePassed() && !ctx.cancelled();
     // Release anything still waiting on the derived context.
     derived.cancel();

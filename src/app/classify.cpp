@@ -115,6 +115,9 @@ output::Error classifyLocal(const Err& e) {
                   "Budgora refused the login (disconnected, or the password was changed); run "
                   "`budgora login`",
                   kHintLogin);
+  if (e.is(store::ErrUnreadable))
+    return record(3, e.message() + "; run `budgora login` to replace them", kHintLogin);
+  if (e.is(store::ErrLocal)) return record(1, e.message(), kHintLocal);
   if (e.is(store::ErrNoKeyring))
     return record(3,
                   "no OS keyring available: budgora keeps its login in the desktop keyring "

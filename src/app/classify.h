@@ -16,6 +16,8 @@ inline constexpr std::string_view kHintLogin =
     "a person runs `budgora login`; do not retry in a loop";
 inline constexpr std::string_view kHintTimeout = "retry later, or raise --timeout";
 inline constexpr std::string_view kHintLater = "retry later";
+inline constexpr std::string_view kHintLocal =
+    "fix the file or folder named in the message (permissions, free space), then retry";
 
 // A change (POST, PUT, PATCH, DELETE) whose request went out but whose answer
 // never arrived (interrupted, timed out, cut off).

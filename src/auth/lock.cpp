@@ -33,7 +33,9 @@ Err sysErr(const char* what, int e) { return Err(std::string(what) + ": " + std:
 Result<> Session::WithLock(const Context& ctx, const std::function<Result<>()>& fn) {
   const std::string prefix = "could not take the refresh lock " + LockPath;
   FD fd(::open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return fail(Err::wrapf(prefix, sysErr("open", errno)));
+  // A lock file that cannot be made is a local fault (a folder that cannot be
+  // written), not one of the service.
+  if (fd.get() < 0) return fail(Err::wrapf(store::ErrLocal, prefix, sysErr("open", errno)));
 
   const Context wait = ctx.withTimeout(kLockWait);
   while (true) {

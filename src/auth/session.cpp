@@ -125,9 +125,13 @@ Result<httpclient::Response> Session::Do(const Context& ctx, const RequestFactor
     auto req = factory();
     if (!req) return fail(req.error());
     req->setHeader("Authorization", "Bearer " + *token);
+    const bool changes = req->method != "GET" && req->method != "HEAD";
     auto resp = HTTP.Do(ctx, *req, sink);
     if (!resp) return fail(resp.error());
-    if (resp->ok()) return resp;
+    if (resp->ok()) {
+      if (changes) changed_ = true;
+      return resp;
+    }
     HTTPError h = ReadHTTPError(*resp);
     if (!h.AuthRequired()) return fail(asErr(std::move(h)));
     if (attempt >= 2) return fail(Err::of(ErrRefused));

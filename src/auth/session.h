@@ -3,6 +3,7 @@
 // requests, replacing a rejected token once.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ class Session {
   Result<std::string> Token(const Context& ctx);
   // The access token to use instead of `stale`, which the service rejected.
   Result<std::string> replaceStale(const Context& ctx, const std::string& stale);
+  // Whether a request that changes data (anything but GET and HEAD) has been
+  // answered with success in this session.
+  bool Changed() const { return changed_.load(); }
   // Drops the cached login so that the next use reads the store.
   void Forget();
   // Runs `fn` holding the cross-process refresh lock (60 s at most to take it).
@@ -73,6 +77,7 @@ class Session {
   // later request of the run gets the same answer, not "not logged in" for
   // the login that the first one removed.
   std::optional<Err> ended_;
+  std::atomic<bool> changed_{false};
 };
 
 }  // namespace budgora::auth

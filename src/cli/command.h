@@ -106,6 +106,9 @@ struct Globals {
   std::string apiURL;  // --api-url
   bool json = false;   // --json
   bool quiet = false;  // --quiet
+  // Set once the run has changed data somewhere (a write the service took), so
+  // that a failure after it can say so instead of inviting a repeat.
+  bool changedData = false;
 };
 
 // A group of top-level commands in help.

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "cli/stdout.h"
 #include "cli/usage.h"
 #include "ui/ui.h"
 
@@ -77,7 +78,12 @@ int ExecuteRoot(Command& root, const std::vector<std::string>& args, const Strea
     root.setErrOutput(streams.err, streams.errFd);
     root.setContext(ctx);
     Result<> r = executeTree(root, args);
+    // Every command's output ends here. Output that could not be written is
+    // what the run ends with, whatever the command returned: its own error is
+    // then most often that very write (the JSON writer's, for one).
     streams.out.flush();
+    if (!streams.out)
+      r = fail(output::asErr(outputFailure(streams.out, root.globals().changedData)));
     if (!r) code = reportFailure(root, r.error(), args, ctx, streams);
   } catch (const std::exception& e) {
     // Nothing in the tree throws on purpose; still, end with a line and a code.

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "cli/completion.h"
 #include "cli/help.h"
+#include "cli/stdout.h"
 #include "cli/usage.h"
 #include "cmd/groups.h"
 #include "ui/ui.h"
@@ -94,6 +95,7 @@ int Execute(std::string version, const std::vector<std::string>& args, const Str
 }
 
 int Execute(std::string version, const std::vector<std::string>& args) {
+  StdoutOnHandle out;
   return Execute(std::move(version), args, Streams{std::cout, 1, std::cerr, 2});
 }
 

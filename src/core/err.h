@@ -58,6 +58,12 @@ class Err {
     std::string m = prefix + ": " + cause.message();
     return wrap(std::move(m), std::move(cause));
   }
+  // "prefix: cause" with the cause kept and the identity `id` on top.
+  static Err wrapf(const Sentinel& id, const std::string& prefix, Err cause) {
+    Err e = wrapf(prefix, std::move(cause));
+    e.id_ = &id;
+    return e;
+  }
 
   const std::string& message() const { return msg_; }
   const Err* cause() const { return cause_.get(); }

@@ -54,8 +54,11 @@ Result<> timeField(const jsonx::Object& o, std::string_view key, Time& out) {
 
 }  // namespace
 
-Result<Credentials> decode(std::string_view bytes) {
-  auto unreadable = [](Err e) { return fail(Err::wrapf("stored credentials are unreadable", e)); };
+Result<Credentials> decode(std::string_view bytes, std::string_view source) {
+  auto unreadable = [source](Err e) {
+    if (!source.empty()) e = Err::wrapf(std::string(source), std::move(e));
+    return fail(Err::wrapf(ErrUnreadable, ErrUnreadable.text, std::move(e)));
+  };
   auto v = jsonx::Decode(bytes);
   if (!v) return unreadable(v.error());
   Credentials c;

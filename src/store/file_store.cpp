@@ -15,8 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A login record is a few hundred bytes; anything far larger is not one, and
+// is not read into memory whole.
+constexpr off_t kMaxRecord = 1 << 20;
+
 Err sysErr(const char* op, const fs::path& p, int err) {
-  return Err(std::string(op) + " " + p.string() + ": " + std::strerror(err));
+  return Err::of(ErrLocal, std::string(op) + " " + p.string() + ": " + std::strerror(err));
+}
+
+Err damaged(const fs::path& p, std::string why) {
+  return Err::wrapf(ErrUnreadable, ErrUnreadable.text, Err(p.string() + ": " + std::move(why)));
 }
 
 struct Fd {
@@ -30,18 +38,31 @@ class fileStore final : public Store {
  public:
   explicit fileStore(fs::path p) : path_(std::move(p)) {}
 
+  // An empty directory left in place of the file goes too (it is damage, and
+  // it would block every later save); one with something in it is kept.
   Result<> Delete() override {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
-      return fail(sysErr("remove", path_, errno));
+    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return {};
+    if (errno != EISDIR && errno != EPERM) return fail(sysErr("remove", path_, errno));
+    const int unlinkErr = errno;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return fail(sysErr("remove", path_, unlinkErr));
+    if (::rmdir(path_.c_str()) != 0 && errno != ENOENT) return fail(sysErr("remove", path_, errno));
     return {};
   }
 
   Result<Credentials> Load() override {
-    Fd f{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so that a FIFO put in place of the file cannot hang the run.
+    Fd f{::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0) {
       if (errno == ENOENT) return fail(Err::of(ErrNoCredentials));
       return fail(sysErr("open", path_, errno));
     }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return fail(sysErr("stat", path_, errno));
+    if (S_ISDIR(st.st_mode)) return fail(damaged(path_, "a directory, not a file"));
+    if (!S_ISREG(st.st_mode)) return fail(damaged(path_, "not a regular file"));
+    if (st.st_size > kMaxRecord) return fail(damaged(path_, "far too large for a login record"));
     std::string data;
     char buf[8192];
     for (;;) {
@@ -50,8 +71,10 @@ class fileStore final : public Store {
       if (n < 0) return fail(sysErr("read", path_, errno));
       if (n == 0) break;
       data.append(buf, static_cast<size_t>(n));
+      if (data.size() > static_cast<size_t>(kMaxRecord))
+        return fail(damaged(path_, "far too large for a login record"));
     }
-    return decode(data);
+    return decode(data, path_.string());
   }
 
   std::string Name() const override { return "file (" + path_.string() + ")"; }

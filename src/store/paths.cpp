@@ -64,7 +64,7 @@ Result<fs::path> ConfigDir() {
     dir = *base / "budgora";
   }
   if (auto r = makeDirs(dir); !r)
-    return fail(Err::wrapf("cannot create " + dir.string(), r.error()));
+    return fail(Err::wrapf(ErrLocal, "cannot create " + dir.string(), r.error()));
   tighten(dir);
   return dir;
 }

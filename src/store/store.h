@@ -15,6 +15,12 @@ namespace budgora::store {
 
 inline const Sentinel ErrNoCredentials{"no stored credentials"};
 inline const Sentinel ErrNoKeyring{"no OS keyring available"};
+// The stored record is there but cannot be used (not JSON, the wrong shape, a
+// directory in place of the file): `login` replaces it, `logout` removes it.
+inline const Sentinel ErrUnreadable{"stored credentials are unreadable"};
+// A local file or folder could not be read, written or created; the message
+// names the path and the system's reason. Nothing a retry later would mend.
+inline const Sentinel ErrLocal{"local file failure"};
 // The keyring did not answer in time (locked with no way to prompt, or a
 // Secret Service that never replies). The message names the file store as the
 // way out; it is deliberately not ErrNoKeyring.
@@ -85,7 +91,9 @@ std::shared_ptr<Store> newKeyringStore(std::string account, KeyringTimeouts time
 std::shared_ptr<Store> newFileStore(std::filesystem::path path);
 
 std::string safeName(std::string_view s);
-Result<Credentials> decode(std::string_view bytes);
+// The record in `bytes`. A failure is ErrUnreadable; `source` (the file it was
+// read from), when given, is named before the decoder's reason.
+Result<Credentials> decode(std::string_view bytes, std::string_view source = {});
 Err keyringError(const Err& e);
 
 }  // namespace budgora::store

@@ -107,10 +107,23 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
     return std::unexpected(std::string("pipe: ") + strerror(errno));
   }
 
+  int outFile = -1;
+  if (!o.stdoutPath.empty()) {
+    outFile = open(o.stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (outFile < 0) {
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      return std::unexpected("open " + o.stdoutPath + ": " + strerror(errno));
+    }
+  }
+  if (outFile >= 0 || o.stdoutClosedPipe) {
+    close(out[0]);
+    out[0] = -1;
+  }
+
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, outFile >= 0 ? outFile : out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   if (!o.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.cwd.c_str());
   posix_spawnattr_t attr;
@@ -119,6 +132,7 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
   // default signal dispositions whatever the test runner set.
   sigset_t all;
   sigfillset(&all);
+  if (o.ignoreSIGPIPE) sigdelset(&all, SIGPIPE);  // ignored here, so in the child
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
@@ -128,8 +142,11 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::string bin = binary();
-  std::vector<char*> argv{bin.data()};
-  std::vector<std::string> argsCopy = args;
+  std::vector<std::string> argsCopy = o.launcher;
+  argsCopy.push_back(bin);
+  if (!o.launcher.empty()) bin = o.launcher[0];
+  std::vector<char*> argv;
+  argsCopy.insert(argsCopy.end(), args.begin(), args.end());
   for (auto& a : argsCopy) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -140,8 +157,10 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   close(in[0]), close(out[1]), close(err[1]);
+  if (outFile >= 0) close(outFile);
   if (rc != 0) {
-    close(in[1]), close(out[0]), close(err[0]);
+    close(in[1]), close(err[0]);
+    if (out[0] >= 0) close(out[0]);
     p.pid_ = -1;
     return std::unexpected("spawn " + bin + ": " + strerror(rc));
   }
@@ -149,7 +168,7 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
   p.out_ = out[0];
   p.err_ = err[0];
   setNonBlocking(p.in_);
-  setNonBlocking(p.out_);
+  if (p.out_ >= 0) setNonBlocking(p.out_);
   setNonBlocking(p.err_);
   p.input_ = o.stdinBytes;
   if (p.input_.empty()) {

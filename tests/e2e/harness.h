@@ -51,6 +51,16 @@ struct Options {
   // The configuration directory; empty: a fresh temporary one for this run.
   std::string configDir;
   std::string cwd;  // empty: this process's working directory
+  // Standard output goes to this file (such as /dev/full) instead of being
+  // captured; Outcome::out stays empty.
+  std::string stdoutPath;
+  // Standard output is a pipe nobody reads: its reading end is closed first.
+  bool stdoutClosedPipe = false;
+  // The program starts with SIGPIPE ignored, as some supervisors start it.
+  bool ignoreSIGPIPE = false;
+  // A program (absolute path first) that is run with the binary and its
+  // arguments after its own, such as setpriv to drop privileges.
+  std::vector<std::string> launcher;
   // The program is killed (SIGKILL) when it has not ended by then.
   std::chrono::milliseconds timeout = std::chrono::seconds(60);
 };

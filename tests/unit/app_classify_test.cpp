@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/classify.h"
 #include "auth/oauth.h"
 #include "auth/session.h"
-#include "app/classify.h"
 #include "core/context.h"
 #include "httpclient/httpclient.h"
 #include "output/output.h"
@@ -61,6 +61,18 @@ TEST(Classify, EveryKindOfFailureAlongTheWholeChain) {
        "no OS keyring available: budgora keeps its login in the desktop keyring (Secret Service "
        "on Linux) and is meant for a personal machine",
        "use a machine with a desktop keyring"},
+      {"damaged record",
+       Err::wrapf(store::ErrUnreadable, "stored credentials are unreadable",
+                  Err("/cfg/credentials-x.json: not JSON")),
+       3,
+       "stored credentials are unreadable: /cfg/credentials-x.json: not JSON; run `budgora "
+       "login` to replace them",
+       kLogin},
+      {"local file failure",
+       Err::wrapf("could not store it",
+                  Err::of(store::ErrLocal, "open /cfg/x.tmp: Permission denied")),
+       1, "could not store it: open /cfg/x.tmp: Permission denied",
+       "fix the file or folder named in the message (permissions, free space), then retry"},
       {"http inside", Err::wrapf("code exchange failed", auth::asErr(http(404, "", "gone"))), 1,
        "gone", "check the id"},
       {"access denied", auth::asErr(denied), 3, "sign-in was cancelled in the browser",

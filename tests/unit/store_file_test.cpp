@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -164,6 +165,7 @@ TEST(ConfigDirTest, UncreatableDirectoryNamesThePath) {
   ASSERT_FALSE(got);
   EXPECT_TRUE(got.error().message().starts_with("cannot create " + dir.string() + ": "))
       << got.error().message();
+  EXPECT_TRUE(got.error().is(ErrLocal));
 }
 
 TEST(OpenTest, SelectsTheStoreByEnvironment) {
@@ -280,6 +282,60 @@ TEST_F(FileStoreTest, UnreadableAndEmptyRecords) {
   EXPECT_TRUE(r.error().message().starts_with("stored credentials are unreadable: "));
 }
 
+// Every damaged form is ErrUnreadable and names the file; none is mistaken
+// for "no login" or for a local failure, and a FIFO does not hang the read.
+TEST_F(FileStoreTest, DamagedRecordsNameTheFile) {
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::string why;  // how the reason after the path starts
+  } cases[] = {
+      {"empty", [&] { std::ofstream(path, std::ios::trunc); }, ""},
+      {"truncated", [&] { std::ofstream(path, std::ios::trunc) << R"({"access_token": "a)"; }, ""},
+      {"array", [&] { std::ofstream(path, std::ios::trunc) << "[]"; },
+       "the record is not a JSON object"},
+      {"wrong member type",
+       [&] { std::ofstream(path, std::ios::trunc) << R"({"access_token":5})"; },
+       "member \"access_token\" is not a string"},
+      {"directory", [&] { fs::create_directory(path); }, "a directory, not a file"},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"huge",
+       [&] {
+         std::ofstream f(path, std::ios::trunc);
+         f << "{\"access_token\": \"" << std::string(2 << 20, 'a') << "\"}";
+       },
+       "far too large for a login record"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(path);
+    k.make();
+    auto r = store->Load();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().is(ErrUnreadable));
+    EXPECT_FALSE(r.error().is(ErrNoCredentials));
+    EXPECT_FALSE(r.error().is(ErrLocal));
+    const std::string head = "stored credentials are unreadable: " + path.string() + ": ";
+    EXPECT_TRUE(r.error().message().starts_with(head + k.why)) << r.error().message();
+    EXPECT_GT(r.error().message().size(), head.size()) << "the reason is given";
+  }
+}
+
+// Delete takes away an empty directory in the file's place, but never one
+// that holds something; that is a local failure naming the path.
+TEST_F(FileStoreTest, DeleteRemovesOnlyAnEmptyDirectory) {
+  fs::create_directory(path);
+  ASSERT_TRUE(store->Delete());
+  EXPECT_FALSE(fs::exists(path));
+
+  fs::create_directories(path / "keep");
+  auto r = store->Delete();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().is(ErrLocal));
+  EXPECT_EQ(r.error().message(), "remove " + path.string() + ": Directory not empty");
+  EXPECT_TRUE(fs::exists(path / "keep"));
+}
+
 TEST_F(FileStoreTest, FailedSaveKeepsThePreviousFile) {
   ASSERT_TRUE(store->Save(login("kept")));
   // The rename target is now a non-empty directory: the rename fails.
@@ -287,6 +343,7 @@ TEST_F(FileStoreTest, FailedSaveKeepsThePreviousFile) {
   fs::create_directories(tmp.path / "dir" / "inside");
   auto r = blocked->Save(login("lost"));
   ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().is(ErrLocal)) << r.error().message();
   EXPECT_FALSE(fs::exists(tmp.path / "dir.tmp"));
   EXPECT_EQ(store->Load()->AccessToken, "kept");
 }

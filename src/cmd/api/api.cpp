@@ -92,8 +92,8 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
     if (!pretty.ends_with('\n')) pretty += '\n';
     a.out.Write(pretty);
   }
+  // A failed write is reported where every command's output ends.
   a.out.Flush();
-  if (!*a.stdOut) return fail("cannot write the answer to standard output");
   return {};
 }
 

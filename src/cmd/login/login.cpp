@@ -66,10 +66,16 @@ Result<> login(const Context& ctx, Command& cmd, const LoginFlags& f) {
   app& a = *made;
 
   std::optional<store::Credentials> old;
+  // A damaged record must never keep a person from signing in: it is replaced
+  // (it holds no token that could be revoked).
+  bool damaged = false;
   if (auto c = a.store->Load()) {
     old = std::move(*c);
     a.note(&ui::Term::Note, "Already logged in as {}; signing in again replaces that login.",
            orText(ui::Clean(old->Email), "this account"));
+  } else if (c.error().is(store::ErrUnreadable)) {
+    damaged = true;
+    a.warn("{}; signing in replaces them", ui::Clean(c.error().message()));
   } else if (!c.error().is(store::ErrNoCredentials)) {
     return fail(classified(c.error()));
   }
@@ -79,8 +85,14 @@ Result<> login(const Context& ctx, Command& cmd, const LoginFlags& f) {
   if (!creds) return fail(classified(creds.error()));
 
   StopOnExit spinner{a.spin("Finishing sign-in")};
-  if (auto r = a.session->WithLock(ctx, [&] { return a.store->Save(*creds); }); !r)
-    return fail(classified(r.error()));
+  auto store = [&]() -> Result<> {
+    // A directory in the file's place would block the save; what is damaged
+    // goes first.
+    if (damaged)
+      if (auto gone = a.store->Delete(); !gone) return gone;
+    return a.store->Save(*creds);
+  };
+  if (auto r = a.session->WithLock(ctx, store); !r) return fail(classified(r.error()));
   a.session->Forget();
 
   if (old && !old->RefreshToken.empty() && old->RefreshToken != creds->RefreshToken)
@@ -120,6 +132,16 @@ Result<> logout(const Context& ctx, Command& cmd) {
   bool stored = false, revoked = false;
   auto r = a.session->WithLock(ctx, [&]() -> Result<> {
     auto c = a.store->Load();
+    if (!c && c.error().is(store::ErrUnreadable)) {
+      // Nothing in it can be revoked; removing it is what the person asked for.
+      stored = true;
+      if (auto gone = a.store->Delete(); !gone) return gone;
+      a.warn(
+          "{}; removed them without disconnecting on the server: remove \"Budgora CLI\" in Budgora "
+          "under Account > Connected apps",
+          ui::Clean(c.error().message()));
+      return {};
+    }
     if (!c) return c.error().is(store::ErrNoCredentials) ? Result<>() : fail(c.error());
     stored = true;
     const std::string& token = c->RefreshToken.empty() ? c->AccessToken : c->RefreshToken;
