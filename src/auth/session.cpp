@@ -31,6 +31,10 @@ Result<store::Credentials> Session::Credentials() {
 Result<store::Credentials> Session::credentialsLocked() {
   if (ended_) return fail(*ended_);
   if (creds_) return *creds_;
+  // A save cut off by a kill may have left the rotated login complete beside
+  // the old one, whose refresh token the service no longer takes: finish it
+  // (under the lock every save holds) before reading.
+  if (Store->Interrupted()) (void)WithLock(Context::background(), [&] { return Store->Recover(); });
   auto c = Store->Load();
   if (!c) {
     if (c.error().is(store::ErrNoCredentials)) return fail(Err::of(ErrNotLoggedIn));
@@ -70,6 +74,7 @@ Result<std::string> Session::replaceStale(const Context& ctx, const std::string&
 // Runs under mu_ and the refresh lock. Refresh tokens rotate on every use, so
 // the store is read again first: another process may have refreshed already.
 Result<> Session::refresh(const Context& ctx, const std::string& stale) {
+  if (Store->Interrupted()) (void)Store->Recover();
   auto stored = Store->Load();
   if (!stored) {
     if (stored.error().is(store::ErrNoCredentials)) {

@@ -41,6 +41,9 @@ class fileStore final : public Store {
   // An empty directory left in place of the file goes too (it is damage, and
   // it would block every later save); one with something in it is kept.
   Result<> Delete() override {
+    // A record a cut-off save left beside the file goes with it.
+    if (::unlink(tmp().c_str()) != 0 && errno != ENOENT)
+      return fail(sysErr("remove", tmp(), errno));
     if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return {};
     if (errno != EISDIR && errno != EPERM) return fail(sysErr("remove", path_, errno));
     const int unlinkErr = errno;
@@ -51,36 +54,39 @@ class fileStore final : public Store {
     return {};
   }
 
-  Result<Credentials> Load() override {
-    // Non-blocking, so that a FIFO put in place of the file cannot hang the run.
-    Fd f{::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (f.fd < 0) {
-      if (errno == ENOENT) return fail(Err::of(ErrNoCredentials));
-      return fail(sysErr("open", path_, errno));
-    }
+  Result<Credentials> Load() override { return read(path_); }
+
+  bool Interrupted() const override {
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0) return fail(sysErr("stat", path_, errno));
-    if (S_ISDIR(st.st_mode)) return fail(damaged(path_, "a directory, not a file"));
-    if (!S_ISREG(st.st_mode)) return fail(damaged(path_, "not a regular file"));
-    if (st.st_size > kMaxRecord) return fail(damaged(path_, "far too large for a login record"));
-    std::string data;
-    char buf[8192];
-    for (;;) {
-      ssize_t n = ::read(f.fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(sysErr("read", path_, errno));
-      if (n == 0) break;
-      data.append(buf, static_cast<size_t>(n));
-      if (data.size() > static_cast<size_t>(kMaxRecord))
-        return fail(damaged(path_, "far too large for a login record"));
+    return ::lstat(tmp().c_str(), &st) == 0;
+  }
+
+  Result<> Recover() override {
+    const fs::path t = tmp();
+    auto next = read(t);
+    bool finish = next.has_value();
+    if (finish) {
+      auto stored = read(path_);
+      if (stored)
+        finish = stored->APIURL == next->APIURL &&
+                 (next->StoredAt > stored->StoredAt ||
+                  (next->StoredAt == stored->StoredAt &&
+                   next->AccessExpiresAt > stored->AccessExpiresAt));
+      else
+        finish = stored.error().is(ErrNoCredentials) || stored.error().is(ErrUnreadable);
     }
-    return decode(data, path_.string());
+    if (finish) {
+      if (::rename(t.c_str(), path_.c_str()) != 0) return fail(sysErr("rename", t, errno));
+      return {};
+    }
+    if (::unlink(t.c_str()) != 0 && errno != ENOENT) return fail(sysErr("remove", t, errno));
+    return {};
   }
 
   std::string Name() const override { return "file (" + path_.string() + ")"; }
 
   Result<> Save(const Credentials& c) override {
-    const fs::path tmp = path_.string() + ".tmp";
+    const fs::path tmp = this->tmp();
     auto failed = [&](const char* op, int err) {
       ::unlink(tmp.c_str());
       return fail(sysErr(op, tmp, err));
@@ -108,6 +114,35 @@ class fileStore final : public Store {
   }
 
  private:
+  fs::path tmp() const { return path_.string() + ".tmp"; }
+
+  // One record file; never through a link (O_NOFOLLOW) for the temporary one.
+  static Result<Credentials> read(const fs::path& path) {
+    // Non-blocking, so that a FIFO put in place of the file cannot hang the run.
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
+    if (f.fd < 0) {
+      if (errno == ENOENT) return fail(Err::of(ErrNoCredentials));
+      return fail(sysErr("open", path, errno));
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return fail(sysErr("stat", path, errno));
+    if (S_ISDIR(st.st_mode)) return fail(damaged(path, "a directory, not a file"));
+    if (!S_ISREG(st.st_mode)) return fail(damaged(path, "not a regular file"));
+    if (st.st_size > kMaxRecord) return fail(damaged(path, "far too large for a login record"));
+    std::string data;
+    char buf[8192];
+    for (;;) {
+      ssize_t n = ::read(f.fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail(sysErr("read", path, errno));
+      if (n == 0) break;
+      data.append(buf, static_cast<size_t>(n));
+      if (data.size() > static_cast<size_t>(kMaxRecord))
+        return fail(damaged(path, "far too large for a login record"));
+    }
+    return decode(data, path.string());
+  }
+
   fs::path path_;
 };
 

@@ -62,6 +62,13 @@ class Store {
   virtual std::string Name() const = 0;
   // Replaces the stored login.
   virtual Result<> Save(const Credentials& c) = 0;
+  // Whether a save may have been cut off before its new record replaced the
+  // old one (one is left beside it). Cheap, and takes no lock.
+  virtual bool Interrupted() const { return false; }
+  // Finishes such a save; to be called under the refresh lock, which every
+  // save holds. A complete, valid record for the same API URL that is newer
+  // than the stored one replaces it; anything else left there is removed.
+  virtual Result<> Recover() { return {}; }
 };
 
 // How long keyring calls may take. Reads are short so that a keyring that never

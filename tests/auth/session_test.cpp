@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
 
 #include "auth/auth.h"
 #include "helpers.h"
@@ -482,6 +483,28 @@ TEST_F(SessionTest, ARefresherKilledHoldingTheLockDoesNotStrandTheOthers) {
   auto stored = st->Load();
   ASSERT_TRUE(stored.has_value()) << stored.error().message();
   EXPECT_NE(stored->RefreshToken, c.RefreshToken);
+}
+
+// A refresh killed after its rotated login reached the disk, but before it
+// replaced the old record: the service no longer takes the old refresh token,
+// so reading the old record would lose the login. The next run finishes the
+// save and goes on with the new tokens, asking the service for nothing.
+TEST_F(SessionTest, ALoginSavedButNotYetInPlaceIsRecovered) {
+  const store::Credentials rotated = signIn(3600s);
+  store::Credentials old = rotated;
+  old.AccessToken = "old-access";
+  old.RefreshToken = "old-refresh-the-service-rotated-away";
+  old.AccessExpiresAt = std::chrono::system_clock::now() - 5s;
+  old.StoredAt = rotated.StoredAt - 3600s;
+  ASSERT_TRUE(st->Save(old).has_value());
+  { std::ofstream(credPath.string() + ".tmp") << rotated.json(true); }
+  sb->clearLog();
+  auto t = session()->Token(ctx);
+  ASSERT_TRUE(t.has_value()) << t.error().message();
+  EXPECT_EQ(*t, rotated.AccessToken);
+  EXPECT_EQ(tokenRequests(), 0u);
+  EXPECT_FALSE(fs::exists(credPath.string() + ".tmp"));
+  EXPECT_EQ(st->Load()->RefreshToken, rotated.RefreshToken);
 }
 
 }  // namespace budgora::authtest

@@ -348,6 +348,68 @@ TEST_F(FileStoreTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(store->Load()->AccessToken, "kept");
 }
 
+// A save killed between writing its new record and putting it in place
+// leaves that record beside the file. Under the refresh lock it finishes the
+// replacement when it is whole, newer and for the same service; anything else
+// left there is removed and the stored login stays.
+TEST_F(FileStoreTest, RecoverFinishesOnlyAWholeNewerSave) {
+  const fs::path tmpName = path.string() + ".tmp";
+  const auto now = std::chrono::system_clock::now();
+  Credentials old = login("old");
+  old.StoredAt = now - std::chrono::hours(2);
+  Credentials fresh = login("new");
+  fresh.StoredAt = now;
+  Credentials elsewhere = fresh;
+  elsewhere.APIURL = "https://other.example.test";
+  Credentials older = login("older");
+  older.StoredAt = now - std::chrono::hours(3);
+  const std::string whole = fresh.json(true);
+  struct Case {
+    const char* name;
+    std::optional<Credentials> stored;  // none: no file
+    std::function<void()> leave;        // what the cut-off save left
+    std::string want;                   // the access token read after; "" none
+  } cases[] = {
+      {"whole and newer", old, [&] { std::ofstream(tmpName) << whole; }, "new"},
+      {"no file yet", std::nullopt, [&] { std::ofstream(tmpName) << whole; }, "new"},
+      {"cut short", old, [&] { std::ofstream(tmpName) << whole.substr(0, whole.size() / 2); },
+       "old"},
+      {"empty", old, [&] { std::ofstream(tmpName) << ""; }, "old"},
+      {"older", old, [&] { std::ofstream(tmpName) << older.json(true); }, "old"},
+      {"another service", old, [&] { std::ofstream(tmpName) << elsewhere.json(true); }, "old"},
+      {"a link", old,
+       [&] {
+         std::ofstream(tmp.path / "target") << whole;
+         fs::create_symlink(tmp.path / "target", tmpName);
+       },
+       "old"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove(path);
+    fs::remove(tmp.path / "target");
+    if (k.stored) {
+      ASSERT_TRUE(store->Save(*k.stored));
+    }
+    k.leave();
+    EXPECT_TRUE(store->Interrupted());
+    ASSERT_TRUE(store->Recover()) << "recover";
+    EXPECT_FALSE(store->Interrupted());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmpName)));
+    auto got = store->Load();
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(got->AccessToken, k.want);
+  }
+  // A link's target is never moved or written.
+  EXPECT_EQ(slurp(tmp.path / "target"), whole);
+
+  // Logging out removes a leftover with the record.
+  std::ofstream(tmpName) << whole;
+  ASSERT_TRUE(store->Delete());
+  EXPECT_FALSE(fs::exists(tmpName));
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(KeyringWithoutBusTest, NoSessionBusIsNoKeyring) {
   TempDir tmp;
   Env env;
