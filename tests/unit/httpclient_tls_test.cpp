@@ -81,6 +81,12 @@ TEST_F(TLSTest, UnknownAuthorityIsRefused) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is(ErrNetwork)) << r.error().message();
   EXPECT_NE(r.error().message().find("127.0.0.1"), std::string::npos) << r.error().message();
+  // Said in words a person can act on, naming the settings that add trust.
+  EXPECT_NE(r.error().message().find("the server's certificate is not trusted by this system"),
+            std::string::npos)
+      << r.error().message();
+  EXPECT_NE(r.error().message().find("set SSL_CERT_FILE or SSL_CERT_DIR"), std::string::npos)
+      << r.error().message();
 }
 
 TEST_F(TLSTest, CertFileAddsTrust) {
