@@ -1,5 +1,7 @@
 #include "sandbox/ids.h"
 
+#include "sandbox/crypto.h"
+
 #include <fmt/format.h>
 #include <sodium.h>
 
@@ -44,6 +46,31 @@ std::optional<std::string> base64urlDecode(std::string_view text) {
     return std::nullopt;
   out.resize(len);
   return out;
+}
+
+namespace {
+
+constexpr size_t kMaxCursor = 512;
+
+std::string cursorCheck(std::string_view salt, std::string_view payload) {
+  return sha256url(std::string(salt).append("|").append(payload)).substr(0, 10);
+}
+
+}  // namespace
+
+std::string sealCursor(std::string_view salt, std::string_view payload) {
+  return base64urlEncode(std::string(payload) + "|" + cursorCheck(salt, payload));
+}
+
+std::optional<std::string> openCursor(std::string_view salt, std::string_view cursor) {
+  if (cursor.empty() || cursor.size() > kMaxCursor) return std::nullopt;
+  auto raw = base64urlDecode(cursor);
+  if (!raw) return std::nullopt;
+  const size_t bar = raw->rfind('|');
+  if (bar == std::string::npos) return std::nullopt;
+  std::string_view payload = std::string_view(*raw).substr(0, bar);
+  if (std::string_view(*raw).substr(bar + 1) != cursorCheck(salt, payload)) return std::nullopt;
+  return std::string(payload);
 }
 
 }  // namespace budgora::sandbox

@@ -18,4 +18,10 @@ std::string uuidFromBits(uint64_t hi, uint64_t lo);
 std::string base64urlEncode(std::string_view bytes);
 std::optional<std::string> base64urlDecode(std::string_view text);
 
+// An opaque cursor: `payload` with a check made with `salt` (one per kind of
+// listing), so that an edited cursor, or one of another listing, is refused
+// rather than read as some other position; and back, nullopt when refused.
+std::string sealCursor(std::string_view salt, std::string_view payload);
+std::optional<std::string> openCursor(std::string_view salt, std::string_view cursor);
+
 }  // namespace budgora::sandbox

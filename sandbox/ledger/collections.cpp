@@ -73,28 +73,18 @@ Result<> completeItem(const CollectionSpec& spec, jsonx::Object& item) {
   return {};
 }
 
-// A cursor names the collection and the last item of a page, with a check so
-// that an edited one is refused rather than read as another position.
-std::string cursorCheck(std::string_view payload) {
-  return sha256url(std::string("items-cursor|").append(payload)).substr(0, 10);
-}
+// A cursor names the collection and the last item of a page.
+constexpr std::string_view kCursorSalt = "items-cursor";
 
 std::string encodeCursor(const CollectionSpec& spec, std::string_view id) {
-  std::string payload = "i1|" + spec.name + "|" + std::string(id);
-  return base64urlEncode(payload + "|" + cursorCheck(payload));
+  return sealCursor(kCursorSalt, "i1|" + spec.name + "|" + std::string(id));
 }
 
 std::optional<std::string> decodeCursor(const CollectionSpec& spec, std::string_view cursor) {
-  if (cursor.size() > 512) return std::nullopt;
-  auto raw = base64urlDecode(cursor);
-  if (!raw) return std::nullopt;
-  size_t bar = raw->rfind('|');
-  if (bar == std::string::npos) return std::nullopt;
-  std::string_view payload = std::string_view(*raw).substr(0, bar);
-  if (std::string_view(*raw).substr(bar + 1) != cursorCheck(payload)) return std::nullopt;
+  auto payload = openCursor(kCursorSalt, cursor);
   const std::string head = "i1|" + spec.name + "|";
-  if (!payload.starts_with(head)) return std::nullopt;
-  return std::string(payload.substr(head.size()));
+  if (!payload || !payload->starts_with(head)) return std::nullopt;
+  return payload->substr(head.size());
 }
 
 Result<size_t> pageLimit(const Query& query) {

@@ -14,13 +14,7 @@ namespace budgora::sandbox {
 namespace {
 
 constexpr std::string_view kCursorVersion = "e1";
-constexpr size_t kMaxCursor = 512;
-
-// A check over the cursor's contents, so that an edited cursor is refused
-// rather than read as some other position.
-std::string cursorCheck(std::string_view payload) {
-  return sha256url(std::string("expenses-cursor|").append(payload)).substr(0, 10);
-}
+constexpr std::string_view kCursorSalt = "expenses-cursor";
 
 std::string param(const std::multimap<std::string, std::string>& q, const std::string& key) {
   auto it = q.find(key);
@@ -62,19 +56,14 @@ std::vector<std::string> groupCategories(const Ledger& l, const std::string& gro
 }  // namespace
 
 std::string encodeCursor(const ListKey& k) {
-  std::string payload = std::string(kCursorVersion) + "|" + k.occurredOn + "|" +
-                        std::to_string(k.createdAt) + "|" + k.id;
-  return base64urlEncode(payload + "|" + cursorCheck(payload));
+  return sealCursor(kCursorSalt, std::string(kCursorVersion) + "|" + k.occurredOn + "|" +
+                                     std::to_string(k.createdAt) + "|" + k.id);
 }
 
 std::optional<ListKey> decodeCursor(std::string_view cursor) {
-  if (cursor.empty() || cursor.size() > kMaxCursor) return std::nullopt;
-  auto raw = base64urlDecode(cursor);
-  if (!raw) return std::nullopt;
-  size_t bar = raw->rfind('|');
-  if (bar == std::string::npos) return std::nullopt;
-  std::string_view payload = std::string_view(*raw).substr(0, bar);
-  if (std::string_view(*raw).substr(bar + 1) != cursorCheck(payload)) return std::nullopt;
+  const auto opened = openCursor(kCursorSalt, cursor);
+  if (!opened) return std::nullopt;
+  const std::string_view payload = *opened;
   // "e1|YYYY-MM-DD|createdAt|id" (the id may hold "|").
   size_t a = payload.find('|');
   size_t b = a == std::string_view::npos ? a : payload.find('|', a + 1);

@@ -69,6 +69,15 @@ class SessionTest : public ::testing::Test {
     };
   }
 
+  // The environment of an auth_driver process sharing this test's login.
+  std::vector<std::string> driverEnvironment() const {
+    return environWith({{"BUDGORA_CLI_CREDENTIAL_STORE", "file"},
+                        {"BUDGORA_CONFIG_DIR", config.string()},
+                        {"http_proxy", std::nullopt},
+                        {"HTTP_PROXY", std::nullopt},
+                        {"ALL_PROXY", std::nullopt}});
+  }
+
   size_t tokenRequests() const { return sb->requests("POST", "/api/v1/oauth/token").size(); }
 
   void fault(const std::string& method, const std::string& path, int status, std::string body = "",
@@ -409,11 +418,7 @@ TEST_F(SessionTest, ARotatedRefreshTokenIsAdoptedAfterInvalidGrant) {
 
 TEST_F(SessionTest, EightProcessesWithOneExpiredLoginMakeOneRefresh) {
   const store::Credentials c = signIn(-5s);
-  const auto env = environWith({{"BUDGORA_CLI_CREDENTIAL_STORE", "file"},
-                                {"BUDGORA_CONFIG_DIR", config.string()},
-                                {"http_proxy", std::nullopt},
-                                {"HTTP_PROXY", std::nullopt},
-                                {"ALL_PROXY", std::nullopt}});
+  const auto env = driverEnvironment();
   std::vector<Child> children;
   for (int i = 0; i < 8; ++i)
     children.push_back(spawn({AUTH_DRIVER, "request", api, "GET", "/api/v1/me"}, env, dir.path(),
@@ -445,11 +450,7 @@ TEST_F(SessionTest, EightProcessesWithOneExpiredLoginMakeOneRefresh) {
 // waiting behind it take the lock, refresh once themselves, and succeed.
 TEST_F(SessionTest, ARefresherKilledHoldingTheLockDoesNotStrandTheOthers) {
   const store::Credentials c = signIn(-5s);
-  const auto env = environWith({{"BUDGORA_CLI_CREDENTIAL_STORE", "file"},
-                                {"BUDGORA_CONFIG_DIR", config.string()},
-                                {"http_proxy", std::nullopt},
-                                {"HTTP_PROXY", std::nullopt},
-                                {"ALL_PROXY", std::nullopt}});
+  const auto env = driverEnvironment();
   // The first refresh hangs (and is answered 503 long after its asker died,
   // so the service never rotates what it sent).
   sandbox::Fault hang;
