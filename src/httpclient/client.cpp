@@ -355,7 +355,17 @@ class Call {
   // Drives the transfer to its end, or until the context ends; libcurl's
   // result code for the transfer.
   Result<CURLcode> perform(const Context& ctx) {
-    std::unique_ptr<CURLM, decltype(c_.multiCleanup)> multi(c_.multiInit(), c_.multiCleanup);
+    // Closing a multi handle makes libcurl ignore SIGPIPE for a moment and
+    // then put back what it found, process-wide (its internal closing handle
+    // does not take CURLOPT_NOSIGNAL). Two transfers ending at once on two
+    // threads could thus leave SIGPIPE ignored for the rest of the run, and a
+    // closed pipe would no longer end the program quietly: one at a time.
+    auto close = [this](CURLM* m) {
+      static std::mutex closing;
+      std::lock_guard lock(closing);
+      c_.multiCleanup(m);
+    };
+    std::unique_ptr<CURLM, decltype(close)> multi(c_.multiInit(), close);
     if (!multi) return broken("cannot start a transfer");
     if (c_.multiAddHandle(multi.get(), easy_.get()) != CURLM_OK)
       return broken("cannot start a transfer");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <httplib.h>
+#include <csignal>
 
 #include <atomic>
 #include <condition_variable>
@@ -352,6 +354,32 @@ TEST_F(ClientTest, ConnectionsAreReusedAcrossThreads) {
   EXPECT_EQ(ports.size(), size_t{kThreads * kEach});
   std::set<std::string> distinct(ports.begin(), ports.end());
   EXPECT_LE(distinct.size(), size_t{kThreads});
+}
+
+// Transfers ending together on several threads leave SIGPIPE as they found
+// it: a program that writes to a closed pipe must still end by the signal.
+TEST_F(ClientTest, TransfersOnManyThreadsLeaveSIGPIPEAlone) {
+  auto disposition = [] {
+    struct sigaction now {};
+    ::sigaction(SIGPIPE, nullptr, &now);
+    return now.sa_handler;
+  };
+  // The test server ignores SIGPIPE for its own sake; a program does not.
+  struct sigaction dfl {
+  }, before{};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &dfl, &before);
+  struct Restore {
+    struct sigaction& before;
+    ~Restore() { ::sigaction(SIGPIPE, &before, nullptr); }
+  } restore{before};
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::thread> ts;
+    for (int i = 0; i < 8; ++i)
+      ts.emplace_back([&] { (void)client.Do(ctx, Request("GET", srv.url("/echo"))); });
+    for (auto& t : ts) t.join();
+    ASSERT_EQ(disposition(), SIG_DFL) << "after round " << round;
+  }
 }
 
 TEST_F(ClientTest, BodiesByMethod) {
