@@ -127,7 +127,7 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::string bin = binary();
+  std::string bin = o.program.empty() ? binary() : o.program;
   std::vector<char*> argv{bin.data()};
   std::vector<std::string> argsCopy = args;
   for (auto& a : argsCopy) argv.push_back(a.data());

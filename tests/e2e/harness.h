@@ -51,6 +51,8 @@ struct Options {
   // The configuration directory; empty: a fresh temporary one for this run.
   std::string configDir;
   std::string cwd;  // empty: this process's working directory
+  // The program to run; empty: the binary under test.
+  std::string program;
   // The program is killed (SIGKILL) when it has not ended by then.
   std::chrono::milliseconds timeout = std::chrono::seconds(60);
 };
