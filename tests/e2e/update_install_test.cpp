@@ -64,7 +64,7 @@ struct Tamper {
   std::string err;  // "{base}" stands for the sandbox's URL
   int code = 5;
   bool archiveFetched = true;
-  std::string contains;  // when `err` is empty: a part of the error line
+  std::string contains = "";  // when `err` is empty: a part of the error line
 };
 
 std::string replaced(std::string s, const std::string& base) {
