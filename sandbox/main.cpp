@@ -20,7 +20,7 @@ int run(int argc, char** argv) {
   int port = 0;
   bool autoApprove = false, verbose = false;
   std::vector<std::string> tls;
-  std::string data, lifetime = "1h", hostName = "127.0.0.1";
+  std::string data, releases, lifetime = "1h", hostName = "127.0.0.1";
   app.add_option("--port", port, "port to listen on (0: any free port)")
       ->check(CLI::Range(0, 65535));
   app.add_flag("--auto-approve", autoApprove, "approve sign-ins without showing the consent page");
@@ -32,6 +32,8 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--host-name", hostName, "host name in the base URL and OAuth issuer")
       ->capture_default_str();
+  app.add_option("--releases", releases, "serve the release download tree in DIR under /cli/")
+      ->type_name("DIR");
   app.add_flag("--verbose", verbose, "print one line per request (method, path, status) on stderr");
   CLI11_PARSE(app, argc, argv);
 
@@ -55,6 +57,7 @@ int run(int argc, char** argv) {
   opts.tokenLifetime = *life;
   opts.hostName = hostName;
   opts.dataFile = data;
+  opts.releasesDir = releases;
   if (tls.size() == 2) {
     opts.certFile = tls[0];
     opts.keyFile = tls[1];

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,18 @@ struct Options {
   // (a file that cannot be used stops the start), saved after every request
   // that can change something and at stop. Empty: the state lives in memory.
   std::string dataFile;
+  // When set, "/cli/..." serves the release tree in this directory.
+  std::string releasesDir;
+};
+
+// A changed answer for one release file (exact request path): other bytes,
+// another file's bytes, or the real bytes cut off after `cutAfter` of them
+// (the connection closes before the announced length).
+struct ReleaseOverride {
+  std::string path;
+  std::optional<std::string> body;
+  std::string file;
+  int64_t cutAfter = -1;
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -124,6 +137,10 @@ class Sandbox {
   void setTokenLifetime(std::chrono::seconds lifetime);
   // Registers a public client with the loopback redirect when `clientId` is empty.
   Result<IssuedTokens> issueTokens(std::string clientId = "");
+
+  // Release files: changed answers for tests of the self-updater.
+  void overrideRelease(ReleaseOverride o);
+  void clearReleaseOverrides();
 
   std::vector<LoggedRequest> requests() const;
   // The logged requests with this method (empty: any) and exact path.

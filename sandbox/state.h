@@ -101,6 +101,10 @@ struct State {
   std::vector<LoggedRequest> log;
   uint64_t nextSeq = 1;
 
+  // The release download tree ("" when none) and its changed answers.
+  std::string releasesDir;
+  std::vector<ReleaseOverride> releaseOverrides;
+
   State();
 
   // The token clock: wall time moved by `clockOffset`. Callers hold `mu`.

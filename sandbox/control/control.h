@@ -17,6 +17,8 @@ Result<int64_t> generateExpenses(State& st, int64_t count, uint64_t seed);
 // The ledger as stored, batches included.
 jsonx::Value ledgerState(const State& st);
 int addFault(State& st, Fault f);
+// Replaces any changed answer for the same release path.
+void setReleaseOverride(State& st, ReleaseOverride o);
 Result<IssuedTokens> issueTokens(State& st, const std::string& clientId);
 std::vector<LoggedRequest> loggedRequests(const State& st, std::string_view method,
                                           std::string_view path);

@@ -38,7 +38,18 @@ struct Writer {
   void operator()(TextReply& r) const {
     res.status = r.status;
     setHeaders(res, r.headers);
+    if (r.cutAfter < r.body.size()) return cut(r);
     if (!r.contentType.empty()) res.set_content(std::move(r.body), r.contentType);
+  }
+  void cut(TextReply& r) const {
+    const size_t length = r.body.size();
+    res.set_content_provider(length, r.contentType,
+                             [body = std::move(r.body), upTo = r.cutAfter](
+                                 size_t offset, size_t, httplib::DataSink& sink) {
+                               // False makes the library drop the connection short of the length.
+                               if (offset >= upTo) return false;
+                               return sink.write(body.data() + offset, upTo - offset);
+                             });
   }
   void operator()(ErrorReply& r) const {
     res.status = r.status;

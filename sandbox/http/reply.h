@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct TextReply {
   std::string body;
   std::string contentType;
   Headers headers;
+  // When below the body's size: the full length is announced, this many bytes
+  // are sent and the connection is closed (a download cut short).
+  size_t cutAfter = SIZE_MAX;
 };
 
 // A failure in one of the two error forms the service speaks.

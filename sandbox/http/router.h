@@ -59,6 +59,8 @@ void addToolRoutes(Router& r);        // the assistant's tool catalogue
 void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
 void addControlRoutes(Router& r);
+void addReleaseRoutes(Router& r);         // the release download tree
+void addReleaseControlRoutes(Router& r);  // its changed answers
 
 std::string htmlEscape(std::string_view s);
 

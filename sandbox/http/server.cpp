@@ -94,6 +94,9 @@ Result<> Server::listen() {
   addCollectionRoutes(api_);
   addExpenseRoutes(api_);
   addControlRoutes(control_);
+  addReleaseRoutes(api_);
+  addReleaseControlRoutes(control_);
+  st_.releasesDir = opts_.releasesDir;
 
   const bool tls = !opts_.certFile.empty();
   if (tls)

@@ -4,6 +4,7 @@
 
 #include "cmd/api/api.h"
 #include "cmd/login/login.h"
+#include "cmd/update/update.h"
 
 namespace budgora::cmd {
 
@@ -14,6 +15,7 @@ std::vector<TopLevel> topLevelCommands() {
   return {
       {"money", newExpensesCmd}, {"ai", newAPICmd},         {"account", newLoginCmd},
       {"account", newLogoutCmd}, {"account", newWhoamiCmd}, {"cli", newVersionCmd},
+      {"cli", newUpdateCmd},     {"", newSelfUpdateCmd},
   };
 }
 

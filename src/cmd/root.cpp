@@ -10,6 +10,7 @@
 #include "cli/usage.h"
 #include "cmd/groups.h"
 #include "ui/ui.h"
+#include "update/policy.h"
 
 namespace budgora::cmd {
 
@@ -29,9 +30,11 @@ constexpr const char* kLong =
     "\n"
     "Exit codes: 0 ok · 1 failed · 2 usage · 3 login needed · 4 rate limited · 5 network/server.";
 
-// The background update check of the update package starts here. That package
-// is not part of the program yet, so for now this starts nothing.
-void startBackgroundUpdate(const Command& c) { (void)c; }
+// The daily background update check; it never prints to stdout, never fails
+// the command and never waits.
+void startBackgroundUpdate(const Command& c) {
+  update::Background(c.globals().version, c.globals().quiet, c.errStream(), c.errFd());
+}
 
 void updateHook(Command& c) {
   if (checksForUpdates(c)) startBackgroundUpdate(c);

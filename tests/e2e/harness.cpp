@@ -141,7 +141,8 @@ std::expected<Process, std::string> Process::Start(const std::vector<std::string
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::string bin = binary();
+  // The program under test (or the one given), after the launcher if any.
+  std::string bin = o.program.empty() ? binary() : o.program;
   std::vector<std::string> argsCopy = o.launcher;
   argsCopy.push_back(bin);
   if (!o.launcher.empty()) bin = o.launcher[0];

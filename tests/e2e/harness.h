@@ -61,6 +61,8 @@ struct Options {
   // A program (absolute path first) that is run with the binary and its
   // arguments after its own, such as setpriv to drop privileges.
   std::vector<std::string> launcher;
+  // The program to run; empty: the binary under test.
+  std::string program;
   // The program is killed (SIGKILL) when it has not ended by then.
   std::chrono::milliseconds timeout = std::chrono::seconds(60);
 };

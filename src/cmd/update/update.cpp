@@ -1,0 +1,136 @@
+// `update`: check the release server now and install in the foreground. It
+// runs outside the per-command wrapper: no login, no --timeout, the parser's
+// context (ended by an interrupt).
+#include "cmd/update/update.h"
+
+#include <fmt/format.h>
+
+#include "app/classify.h"
+#include "httpclient/httpclient.h"
+#include "output/output.h"
+#include "ui/ui.h"
+#include "update/eligibility.h"
+#include "update/release.h"
+
+namespace budgora::cmd {
+namespace {
+
+constexpr const char* kLong =
+    "Check for a new budgora version right away and install it (budgora also updates itself in "
+    "the\nbackground, at most once a day). --check only says whether one is available.\nWorks "
+    "with BUDGORA_NO_AUTO_UPDATE set; a copy installed with Homebrew, `go install` or\n`cargo "
+    "install` is updated with that tool instead.";
+
+struct Flags {
+  bool check = false;
+};
+
+Result<> emit(Command& c, const std::string& running, const std::string& latest, bool updated,
+              const std::string& path = "") {
+  jsonx::Object doc;
+  doc.set("latest", latest);
+  if (!path.empty()) doc.set("path", path);
+  doc.set("updated", updated);
+  doc.set("version", running);
+  return output::JSON(c.out(), doc);
+}
+
+ui::Spinner spin(Command& c, const std::string& label) {
+  if (c.globals().quiet) return ui::Nowhere().Spin(label);
+  return ui::New(c.errStream(), c.errFd()).Spin(label);
+}
+
+Result<> sayLatest(Command& c, const std::string& running, const std::string& latest) {
+  if (c.globals().json) return emit(c, running, latest, false);
+  ui::Term t = ui::New(c.out(), c.outFd());
+  if (t.Color)
+    t.Println(t.Success("budgora " + t.Bold(running) + " is the latest version"));
+  else
+    t.Write(fmt::format("budgora {} is the latest version\n", running));
+  t.Flush();
+  return {};
+}
+
+Result<> sayAvailable(Command& c, const std::string& running, const std::string& latest) {
+  if (c.globals().json) return emit(c, running, latest, false);
+  ui::Term t = ui::New(c.out(), c.outFd());
+  if (t.Color)
+    t.Println(t.Yellow("↑") + " budgora " + t.Bold(latest) + " is available " +
+              t.Dim("(you have " + running + ")") + t.Dim(". Run ") + t.Accent("budgora update") +
+              t.Dim(" to install it."));
+  else
+    t.Write(
+        fmt::format("budgora {} is available (installed: {}); run `budgora update` to install it\n",
+                    latest, running));
+  t.Flush();
+  return {};
+}
+
+Result<> sayInstalled(Command& c, const std::string& running, const std::string& latest,
+                      const std::string& path, bool older) {
+  if (c.globals().json) return emit(c, running, latest, true, path);
+  ui::Term t = ui::New(c.out(), c.outFd());
+  if (t.Color) {
+    t.Println(t.Success("Updated budgora " + t.Dim(running) + " → " + t.Bold(latest)));
+    if (older) t.Println("  " + t.Dim("The release was rolled back, so this is an older version."));
+  } else {
+    t.Write(fmt::format("updated budgora {} to {} ({})\n", running, latest, path));
+  }
+  t.Flush();
+  return {};
+}
+
+Err classified(const std::string& prefix, const Err& cause) {
+  return output::asErr(classify(Err::wrapf(prefix, cause)));
+}
+
+Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
+  const std::string running = c.globals().version;
+  const update::Version have = update::Parse(running);
+  if (!have.ok) return fail(output::failure(output::Exit::Usage, update::Blocked(running)));
+  const auto client = httpclient::Client::New(running);
+
+  ui::Spinner s = spin(c, "Checking for updates");
+  auto latest = update::Latest(ctx, client);
+  s.Stop();
+  if (!latest) return fail(classified("cannot check for updates", latest.error()));
+  const update::Version next = update::Parse(*latest);
+  if (update_cmd::upToDate(next, have)) return sayLatest(c, running, *latest);
+  if (f.check) return sayAvailable(c, running, *latest);
+
+  if (std::string why = update::Blocked(running); !why.empty())
+    return fail(output::failure(output::Exit::Usage, "cannot update: " + why));
+  ui::Term et = ui::New(c.errStream(), c.errFd());
+  s = spin(c, "Downloading budgora " + et.Bold(*latest));
+  auto path = update::Install(ctx, client, *latest);
+  s.Stop();
+  if (!path && path.error().is(update::ErrUpdateRunning))
+    return fail(output::failure(output::Exit::Unavailable, path.error().message()));
+  if (!path) return fail(classified("update failed", path.error()));
+  return sayInstalled(c, running, *latest, path->string(), update::Compare(next, have) < 0);
+}
+
+}  // namespace
+
+namespace update_cmd {
+
+bool upToDate(const update::Version& latest, const update::Version& running) {
+  int cmp = update::Compare(latest, running);
+  return cmp == 0 || (cmp < 0 && !running.isRelease());
+}
+
+}  // namespace update_cmd
+
+std::unique_ptr<Command> newUpdateCmd() {
+  auto c = Command::make("update", "Update budgora to the latest version now");
+  c->longHelp(kLong);
+  auto& f = c->own<Flags>();
+  c->flag(f.check, "check", "only say whether a new version is available");
+  c->args(noArgs());
+  c->run([&f](const Context& ctx, Command& cmd, std::vector<std::string>) {
+    return runUpdate(ctx, cmd, f);
+  });
+  return c;
+}
+
+}  // namespace budgora::cmd
