@@ -40,6 +40,10 @@ jsonx::Value Sandbox::user() const {
   return server_->locked([&](State& st) { return st.user; });
 }
 
+void Sandbox::setStreamFault(StreamFault f) {
+  server_->locked([&](State& st) { st.assistant.fault = std::move(f); });
+}
+
 int Sandbox::addFault(Fault f) {
   return server_->locked([&](State& st) { return sandbox::addFault(st, std::move(f)); });
 }

@@ -65,6 +65,26 @@ struct Fault {
   int times = 0;  // how many matching requests it applies to; 0: until cleared
 };
 
+// How the assistant's next turns misbehave on their event streams (tests).
+// Applies to turns started after it is set; a default value clears it.
+struct StreamFault {
+  // End the stream cleanly, without a terminal event, after this many events
+  // (0: never), for the first `drops` streams of a turn (the start and resumes).
+  int dropAfter = 0;
+  int drops = 1;
+  // The turn is forgotten at its first drop, so a resume finds 404.
+  bool forgetOnDrop = false;
+  std::chrono::milliseconds delay{0};  // between events
+  // After this many events the stream waits until the turn is cancelled (0: never).
+  int holdAfter = 0;
+  // The turn ends with an "error" event with this code and message.
+  std::string errorCode, errorMessage;
+  // A "turn.limit" event with this reason before the end.
+  std::string limit;
+  // POST chat/messages answers 200 application/json instead of a stream.
+  bool notStream = false;
+};
+
 inline constexpr size_t kLoggedBodyLimit = 64 * 1024;
 
 // One request as the sandbox received it (control requests are not logged).
@@ -128,6 +148,7 @@ class Sandbox {
   // "expenses", "batches"} as stored.
   jsonx::Value ledger() const;
   int addFault(Fault f);
+  void setStreamFault(StreamFault f);
   bool removeFault(int id);
   void clearFaults();
   // Moves the token clock forward (or back, with a negative value).

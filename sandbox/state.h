@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jsonx/jsonx.h"
+#include "sandbox/assistant/chats.h"
 #include "sandbox/ledger/ledger.h"
 #include "sandbox/sandbox.h"
 
@@ -86,6 +87,7 @@ struct State {
   // The one account and its data.
   jsonx::Object user;
   Ledger ledger;
+  Assistant assistant;
 
   // OAuth. Tokens and codes are keyed by their digest (sha256url), never kept in clear.
   std::map<std::string, Client> clients;

@@ -138,9 +138,35 @@ Reply tokens(Call& c) {
   return json(200, std::move(d), {{"Cache-Control", "no-store"}});
 }
 
+// {"dropAfter", "drops", "forgetOnDrop", "delayMs", "holdAfter", "errorCode",
+// "errorMessage", "limit", "notStream"}: how the next turns' streams misbehave.
+Reply stream(Call& c) {
+  auto doc = jsonObjectBody(c.req);
+  if (!doc) return badRequest(doc.error());
+  StreamFault f;
+  auto dropAfter = intMember(*doc, "dropAfter", 0), drops = intMember(*doc, "drops", 1),
+       delay = intMember(*doc, "delayMs", 0), hold = intMember(*doc, "holdAfter", 0);
+  for (const auto* r : {&dropAfter, &drops, &delay, &hold})
+    if (!*r) return badRequest(r->error());
+  if (*dropAfter < 0 || *drops < 0 || *delay < 0 || *delay > 60000 || *hold < 0)
+    return badRequest(Err("counts must be 0 or more and delayMs at most 60000"));
+  f.dropAfter = int(*dropAfter);
+  f.drops = int(*drops);
+  f.delay = std::chrono::milliseconds(*delay);
+  f.holdAfter = int(*hold);
+  f.forgetOnDrop = jsonx::Bool(*doc, "forgetOnDrop");
+  f.notStream = jsonx::Bool(*doc, "notStream");
+  f.errorCode = jsonx::Str(*doc, "errorCode");
+  f.errorMessage = jsonx::Str(*doc, "errorMessage");
+  f.limit = jsonx::Str(*doc, "limit");
+  c.st.assistant.fault = std::move(f);
+  return ok();
+}
+
 }  // namespace
 
 void addControlRoutes(Router& r) {
+  r.add("POST", "/__sandbox/stream", stream);
   r.add("POST", "/__sandbox/seed", seed);
   r.add("POST", "/__sandbox/generate", generate);
   r.add("GET", "/__sandbox/ledger", ledger);

@@ -7,6 +7,7 @@
 
 #include "output/output.h"
 #include "sandbox/crypto.h"
+#include "sandbox/assistant/chats.h"
 #include "sandbox/http/faults.h"
 #include "sandbox/store/persist.h"
 
@@ -93,6 +94,7 @@ Result<> Server::listen() {
   addToolRoutes(api_);
   addCollectionRoutes(api_);
   addExpenseRoutes(api_);
+  addChatRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);
@@ -153,6 +155,7 @@ void Server::stop() {
     stopping_ = true;
   }
   stopCv_.notify_all();
+  closeStreams(st_);
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
   bool keeping = false;

@@ -3,6 +3,7 @@
 #include "cmd/groups.h"
 
 #include "cmd/api/api.h"
+#include "cmd/chats/chats.h"
 #include "cmd/login/login.h"
 #include "cmd/update/update.h"
 
@@ -13,9 +14,10 @@ std::unique_ptr<Command> newExpensesCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   return {
-      {"money", newExpensesCmd}, {"ai", newAPICmd},         {"account", newLoginCmd},
-      {"account", newLogoutCmd}, {"account", newWhoamiCmd}, {"cli", newVersionCmd},
-      {"cli", newUpdateCmd},     {"", newSelfUpdateCmd},
+      {"money", newExpensesCmd}, {"ai", newAskCmd},        {"ai", newChatsCmd},
+      {"ai", newAPICmd},         {"account", newLoginCmd}, {"account", newLogoutCmd},
+      {"account", newWhoamiCmd}, {"cli", newVersionCmd},   {"cli", newUpdateCmd},
+      {"", newSelfUpdateCmd},
   };
 }
 

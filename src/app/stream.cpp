@@ -1,0 +1,136 @@
+// Running a turn: the first request, the stream read as it arrives, and the
+// resumes after a dropped connection.
+#include <optional>
+
+#include "app/requests.h"
+#include "app/sse.h"
+#include "app/turn.h"
+#include "auth/oauth.h"
+
+namespace budgora::cmd {
+
+namespace {
+
+// One request's answer as far as the turn cares: its status and headers, and
+// the first bytes of its body, kept in case it is not a stream after all.
+struct streamAnswer {
+  int status = 0;
+  httpclient::Headers headers;
+  std::string head;
+};
+
+// Sends one request of the turn and hands its body to `feed` as it arrives.
+// A failure that came after the stream had started is the stream's error
+// (`broken`), not the request's.
+Result<streamAnswer> transferStream(const Context& ctx, const app& a, const std::string& method,
+                                    const std::string& path, const std::optional<std::string>& body,
+                                    sseReader& reader, std::optional<Err>& broken) {
+  const std::string url = apiPath(a.apiURL, path);
+  streamAnswer got;
+  bool started = false;
+  auto sink = [&](std::string_view chunk) {
+    started = true;
+    if (got.head.size() < kMaxNonStream)
+      got.head.append(chunk.substr(0, kMaxNonStream - got.head.size()));
+    return reader.feed(chunk);
+  };
+  if (a.transport) {
+    auto ans = a.transport(ctx, call{method, url, body});
+    if (!ans) return fail(ans.error());
+    sink(ans->body);
+    got.status = ans->status;
+    got.headers = std::move(ans->headers);
+    return got;
+  }
+  auto factory = [&]() -> Result<httpclient::Request> {
+    httpclient::Request req(method, url);
+    req.setHeader("Accept", "text/event-stream");
+    if (body) {
+      req.setHeader("Content-Type", "application/json");
+      req.body = *body;
+    }
+    return req;
+  };
+  auto resp = a.session->Do(ctx, factory, sink);
+  if (resp) {
+    got.status = resp->status;
+    got.headers = std::move(resp->headers);
+    return got;
+  }
+  const Err& e = resp.error();
+  // The reader ended the transfer itself (a terminal event, a line too long).
+  if (reader.ended() && e.is(httpclient::ErrSinkStopped)) {
+    got.headers.set("Content-Type", "text/event-stream");
+    return got;
+  }
+  if (!started || e.as<auth::HTTPError>()) return fail(e);
+  broken = e;
+  got.headers.set("Content-Type", "text/event-stream");
+  return got;
+}
+
+Err endedEarly(const Result<>& read) {
+  const std::string why = read ? std::string(ErrUnexpectedEOF.text) : read.error().message();
+  return read ? Err("the reply stream ended early: " + why)
+              : Err::wrap("the reply stream ended early: " + why, read.error());
+}
+
+}  // namespace
+
+Result<> streamTurn(const Context& ctx, const app& a, std::string_view firstMethod,
+                    std::string_view firstPath, turnState& t, const Body& firstBody) {
+  ui::Spinner spinner = a.spin("Thinking");
+  replyPrinter p(a, [&spinner] { spinner.Stop(); });
+  std::string method(firstMethod), path(firstPath);
+  std::optional<std::string> body = firstBody.bytes();
+  for (int reconnects = 0;; ++reconnects) {
+    sseReader reader([&](std::string_view id, std::string_view ev, std::string_view data) {
+      return onEvent(a, id, ev, data, t, p);
+    });
+    std::optional<Err> broken;
+    auto ans = transferStream(ctx, a, method, path, body, reader, broken);
+    if (!ans) {
+      const auth::HTTPError* h = ans.error().as<auth::HTTPError>();
+      if (reconnects > 0 && h && h->Status == 404) {
+        t.status = "done";
+        t.notices.push_back(
+            "the connection dropped; read the stored reply with `budgora chats show " + t.chatID +
+            "`");
+        if (p.pending()) p.endLine();
+        spinner.Stop();
+        return {};
+      }
+      spinner.Stop();
+      return fail(ans.error());
+    }
+    if (!ans->headers.get("Content-Type").starts_with("text/event-stream")) {
+      spinner.Stop();
+      return fail(auth::asErr(auth::ParseHTTPError(ans->status, ans->headers, ans->head)));
+    }
+    const Result<> read = reader.end(broken);
+    if (!t.status.empty()) {
+      if (p.pending()) p.endLine();
+      spinner.Stop();
+      return {};
+    }
+    if (ctx.done()) {
+      spinner.Stop();
+      return fail(ctx.err().value_or(Err::of(ErrCanceled)));
+    }
+    if (t.turnID.empty() || reconnects >= kMaxResumes) {
+      if (p.pending()) p.endLine();
+      spinner.Stop();
+      return fail(endedEarly(read));
+    }
+    method = "GET";
+    body.reset();
+    path = "chat/turns/" + httpclient::PathEscape(t.turnID) +
+           "/events?after_seq=" + std::to_string(t.lastSeq);
+    if (!ctx.sleepFor(kResumeStep * (reconnects + 1))) {
+      spinner.Stop();
+      return fail(ctx.err().value_or(Err::of(ErrCanceled)));
+    }
+  }
+}
+
+}  // namespace budgora::cmd

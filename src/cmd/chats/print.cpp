@@ -1,0 +1,89 @@
+// The chats' printers: the list, one chat's messages, search matches.
+#include "app/turn.h"
+#include "cmd/chats/chats.h"
+#include "core/text.h"
+
+namespace budgora::cmd::chats {
+
+namespace {
+
+std::string titleOf(const jsonx::Value& v) {
+  const std::string t = jsonx::Str(v, "title");
+  return trimSpace(t).empty() ? "(untitled)" : t;
+}
+
+}  // namespace
+
+void printChats(const app& a, const jsonx::Array& items) {
+  if (items.empty()) {
+    a.info("No chats yet. Start one: budgora ask \"how am I doing this month?\"");
+    return;
+  }
+  table t;
+  t.headers = {"TITLE", "LAST", "PREVIEW", "ID"};
+  for (const jsonx::Value& c : items) {
+    cell title(one(titleOf(c), 32));
+    if (jsonx::Bool(c, "has_running_turn"))
+      title += cell(" ") + styled(a.out, &ui::Term::Yellow, cell("replying…"));
+    const std::string last = jsonx::RFC3339(jsonx::Str(c, "last_message_at"));
+    t.rows.push_back({title, cell(a.out.Color ? friendlyTime(last) : last),
+                      cell(one(jsonx::Str(c, "preview"), 44)), cell(jsonx::Str(c, "id"))});
+  }
+  t.print(*a.out.W, a.out);
+  a.out.Flush();
+}
+
+void printMessages(const app& a, const jsonx::Value& answer) {
+  const ui::Term& o = a.out;
+  heading(*o.W, o, ui::CleanLine(titleOf(jsonx::Get(answer, "thread"))));
+  for (const jsonx::Value& m : jsonx::List(answer, "items")) {
+    o.Println();
+    const bool assistant = jsonx::Str(m, "role") == "assistant";
+    const std::string name = assistant ? "Budgora" : "You";
+    const std::string when = jsonx::RFC3339(jsonx::Str(m, "created_at"));
+    if (o.Color)
+      o.Println((assistant ? o.Magenta(name) : o.Accent(name)) +
+                o.Dim(" · " + ui::CleanLine(friendlyTime(when))));
+    else
+      o.Write(name + " (" + ui::CleanLine(when) + "):\n");
+    for (const jsonx::Value& f : jsonx::List(m, "attachments")) {
+      std::string file = jsonx::Str(f, "filename");
+      if (trimSpace(file).empty()) file = jsonx::Str(f, "name");
+      const std::string line = "[file: " + ui::CleanLine(file) + "]";
+      o.Println(o.Color ? o.Dim(line) : line);
+    }
+    o.Println(renderReply(o, ui::Clean(jsonx::Str(m, "content"))));
+  }
+  o.Flush();
+}
+
+void printMatches(const app& a, const jsonx::Array& items) {
+  if (items.empty()) {
+    a.info("No messages match.");
+    return;
+  }
+  const ui::Term& o = a.out;
+  for (const jsonx::Value& it : items) {
+    const jsonx::Value& thread = jsonx::Get(it, "thread");
+    const std::string title = one(titleOf(thread), 60);
+    const std::string id = ui::CleanLine(jsonx::Str(thread, "id"));
+    o.Println((o.Color ? o.Bold(title) : title) + "  " + (o.Color ? o.Dim(id) : id));
+    for (const jsonx::Value& m : jsonx::List(it, "matches")) {
+      const std::string role = ui::CleanLine(jsonx::Str(m, "role")) + ":";
+      o.Println("  " + (o.Color ? o.Dim(role) : role) + " " + one(jsonx::Str(m, "snippet"), 100));
+    }
+  }
+  o.Flush();
+}
+
+std::string searchPath(const std::vector<std::string>& words, int limit) {
+  std::string q;
+  for (const std::string& w : words) q += (q.empty() ? "" : " ") + w;
+  return "chat/search?q=" + httpclient::QueryEscape(q) + "&limit=" + std::to_string(limit);
+}
+
+std::string messagesPath(std::string_view idPath, int limit) {
+  return std::string(idPath) + "/messages?limit=" + std::to_string(limit);
+}
+
+}  // namespace budgora::cmd::chats
