@@ -29,13 +29,13 @@ int64_t instant(const jsonx::Object& item, const char* key) {
   return calendar::parseInstant(textOf(item, key)).value_or(0);
 }
 
+// A stored record may carry a kind the writes do not take (one a later service
+// added), so that the client's handling of it can be tried.
 Result<> checkIncome(const jsonx::Object& item) {
   if (auto ok = checkDay(item, "occurredOn"); !ok) return ok;
   if (auto ok = checkAmount(item, "amount"); !ok) return ok;
-  const std::string kind = textOf(item, "kind");
-  for (const auto& k : incomeKinds())
-    if (k == kind) return {};
-  return fail(invalidMember("kind", "must be " + choiceList(incomeKinds())));
+  if (textOf(item, "kind").empty()) return fail(invalidMember("kind", "must not be empty"));
+  return {};
 }
 
 Result<> checkIncomeQuery(const Query& q) {
