@@ -58,6 +58,8 @@ void addMeRoutes(Router& r);
 void addToolRoutes(Router& r);        // the assistant's tool catalogue
 void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
+void addIncomeRoutes(Router& r);   // the writes of income
+void addPlannedRoutes(Router& r);  // the writes of planned items
 void addControlRoutes(Router& r);
 void addReleaseRoutes(Router& r);         // the release download tree
 void addReleaseControlRoutes(Router& r);  // its changed answers

@@ -95,6 +95,8 @@ Result<> Server::listen() {
   addCollectionRoutes(api_);
   addExpenseRoutes(api_);
   addChatRoutes(api_);
+  addIncomeRoutes(api_);
+  addPlannedRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);

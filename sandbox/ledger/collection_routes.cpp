@@ -21,7 +21,7 @@ Reply get(const CollectionSpec& spec, Call& c) {
   const jsonx::Object* item = findItem(c.st.ledger.items(spec.name), id);
   if (!item) return apiError(404, "NOT_FOUND", "no " + spec.singular + " " + id);
   jsonx::Object doc;
-  doc.append(spec.singular, *item);
+  doc.append(spec.answerMember(), *item);
   return json(200, std::move(doc));
 }
 
@@ -29,7 +29,7 @@ Reply get(const CollectionSpec& spec, Call& c) {
 
 void addCollectionRoutes(Router& r) {
   for (const CollectionSpec& spec : collections()) {
-    const std::string path = "/api/v1/" + spec.name;
+    const std::string path = "/api/v1/" + spec.routeName();
     r.add("GET", path, [&spec](Call& c) { return list(spec, c); });
     if (spec.getRoute) r.add("GET", path + "/{id}", [&spec](Call& c) { return get(spec, c); });
   }

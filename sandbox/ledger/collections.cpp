@@ -8,19 +8,14 @@
 
 #include "sandbox/crypto.h"
 #include "sandbox/ids.h"
+#include "sandbox/ledger/income.h"
 #include "sandbox/ledger/ledger.h"
 
 namespace budgora::sandbox {
 namespace {
 
-// The first value sent for `key`, or "".
-std::string param(const Query& q, const std::string& key) {
-  auto it = q.lower_bound(key);
-  return it == q.end() || it->first != key ? std::string() : it->second;
-}
-
 bool yes(const Query& q, const std::string& key) {
-  std::string v = param(q, key);
+  std::string v = queryParam(q, key);
   return v == "true" || v == "1";
 }
 
@@ -37,7 +32,7 @@ Keep unlessArchived(const Query& q) {
 
 // Only active ones unless a status (or "all") is asked for.
 Keep byStatus(const Query& q) {
-  std::string status = param(q, "status");
+  std::string status = queryParam(q, "status");
   if (status.empty()) status = "active";
   if (status == "all") return nullptr;
   return [status](const jsonx::Object& s) { return textOf(s, "status") == status; };
@@ -88,7 +83,7 @@ std::optional<std::string> decodeCursor(const CollectionSpec& spec, std::string_
 }
 
 Result<size_t> pageLimit(const Query& query) {
-  std::string limit = param(query, "limit");
+  std::string limit = queryParam(query, "limit");
   if (limit.empty()) return kDefaultPage;
   size_t n = 0;
   auto [end, ec] = std::from_chars(limit.data(), limit.data() + limit.size(), n);
@@ -98,6 +93,11 @@ Result<size_t> pageLimit(const Query& query) {
 }
 
 }  // namespace
+
+std::string queryParam(const Query& q, const std::string& key) {
+  auto it = q.lower_bound(key);
+  return it == q.end() || it->first != key ? std::string() : it->second;
+}
 
 const std::vector<CollectionSpec>& collections() {
   static const std::vector<CollectionSpec> kAll = {
@@ -124,6 +124,8 @@ const std::vector<CollectionSpec>& collections() {
        nullptr,
        heldAssets,
        nullptr},
+      incomeCollection(),
+      plannedCollection(),
   };
   return kAll;
 }
@@ -171,6 +173,8 @@ jsonx::Array itemsJSON(const Items& items) {
 }
 
 Result<ItemPage> listItems(const CollectionSpec& spec, const Items& items, const Query& query) {
+  if (spec.checkQuery)
+    if (auto ok = spec.checkQuery(query); !ok) return fail(ok.error());
   std::vector<const jsonx::Object*> shown;
   const Keep keep = spec.filter ? spec.filter(query) : nullptr;
   for (const auto& item : items)
@@ -184,7 +188,7 @@ Result<ItemPage> listItems(const CollectionSpec& spec, const Items& items, const
     auto n = pageLimit(query);
     if (!n) return fail(n.error());
     limit = *n;
-    if (std::string cursor = param(query, "cursor"); !cursor.empty()) {
+    if (std::string cursor = queryParam(query, "cursor"); !cursor.empty()) {
       auto after = decodeCursor(spec, cursor);
       auto at =
           after

@@ -35,11 +35,24 @@ struct CollectionSpec {
   std::function<bool(const jsonx::Object&, const jsonx::Object&)> order;
   bool getRoute = false;  // GET /api/v1/<name>/{id}
   bool paged = false;     // the listing takes limit and cursor and answers nextCursor
+  // The route after /api/v1/ when it is not `name` ("planned-items").
+  std::string route = {};
+  // The member of a get or write answer when it is not `singular` ("item").
+  std::string member = {};
+  // Refuses a malformed query before the filter reads it; the message names
+  // the parameter.
+  std::function<Result<>(const Query&)> checkQuery = {};
+
+  const std::string& routeName() const { return route.empty() ? name : route; }
+  const std::string& answerMember() const { return member.empty() ? singular : member; }
 };
 
 // Every collection, in the order the ledger document lists them.
 const std::vector<CollectionSpec>& collections();
 const CollectionSpec* findCollection(std::string_view name);
+
+// The first value sent for `key`, or "".
+std::string queryParam(const Query& q, const std::string& key);
 
 // The item with this "id", or nullptr.
 const jsonx::Object* findItem(const Items& items, std::string_view id);

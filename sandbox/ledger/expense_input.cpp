@@ -6,30 +6,18 @@
 
 #include "sandbox/ledger/calendar.h"
 #include "sandbox/ledger/expenses.h"
+#include "sandbox/ledger/item_input.h"
 #include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
 namespace {
 
-constexpr size_t kMaxDescription = 1000;
-constexpr size_t kMaxNote = 10000;
 constexpr size_t kMaxLabel = 200;
 constexpr size_t kMaxShort = 100;  // ids, sources, codes
 
-bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
-// A bounded copy of outside input for a message, never cut inside a UTF-8 sequence.
-std::string shown(std::string_view s) {
-  constexpr size_t kMax = 40;
-  if (s.size() <= kMax) return fmt::format("\"{}\"", s);
-  size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-  return fmt::format("\"{}…\"", s.substr(0, cut));
-}
-
-Err invalid(std::string_view member, std::string_view why) {
-  return Err(fmt::format("{} {}", member, why));
-}
+bool blank(std::string_view s) { return blankText(s); }
+std::string shown(std::string_view s) { return shownText(s); }
+Err invalid(std::string_view member, std::string_view why) { return invalidMember(member, why); }
 
 // The members of one body, read with their types checked.
 class Reader {
@@ -60,18 +48,6 @@ class Reader {
   const jsonx::Object& body_;
   int applied_ = 0;
 };
-
-Result<int64_t> positiveAmount(std::string_view key, const jsonx::Value& v) {
-  const std::string* s = v.asString();
-  if (!s)
-    return fail(invalid(key, "must be a decimal text such as \"12.50\" (not a number or null)"));
-  auto a = money::parseAmount(*s);
-  if (!a || *a <= 0)
-    return fail(invalid(key, fmt::format("must be a positive amount with at most 2 decimals, such "
-                                         "as \"12.50\" (got {})",
-                                         shown(*s))));
-  return *a;
-}
 
 Result<int64_t> wholeNumber(std::string_view key, const jsonx::Value& v) {
   std::string_view text;
@@ -144,23 +120,12 @@ Result<> applyStored(Reader& r, Expense& e) {
 // The amount in the main currency from the typed amount and its currency.
 Result<> convertInto(Expense& e, int64_t typed, const std::string& currency,
                      const std::string& main) {
-  if (currency == main) {
-    e.amount = typed;
-    e.originalCurrency.clear();
-    e.originalAmount = e.fxRate = 0;
-    return {};
-  }
-  auto rate = money::rate(currency, main);
-  if (!rate)
-    return fail(Err(fmt::format("currency: no exchange rate from {} to {}", currency, main)));
-  auto converted = money::convert(typed, *rate);
-  if (!converted) return fail(invalid("amount", "is too large"));
-  if (*converted == 0)
-    return fail(invalid("amount", fmt::format("is too small: it converts to 0.00 {}", main)));
-  e.amount = *converted;
-  e.originalCurrency = currency;
-  e.originalAmount = typed;
-  e.fxRate = *rate;
+  auto c = convertAmount(typed, currency, main);
+  if (!c) return fail(c.error());
+  e.amount = c->amount;
+  e.originalCurrency = c->originalCurrency;
+  e.originalAmount = c->originalAmount;
+  e.fxRate = c->fxRate;
   return {};
 }
 

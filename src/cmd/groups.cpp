@@ -11,14 +11,27 @@ namespace budgora::cmd {
 
 std::unique_ptr<Command> newVersionCmd();
 std::unique_ptr<Command> newExpensesCmd();
+std::unique_ptr<Command> newIncomeCmd();
+std::unique_ptr<Command> newPlannedCmd();
 
 std::vector<TopLevel> topLevelCommands() {
+  // One group a line, so that adding one touches one line.
+  // clang-format off
   return {
-      {"money", newExpensesCmd}, {"ai", newAskCmd},        {"ai", newChatsCmd},
-      {"ai", newAPICmd},         {"account", newLoginCmd}, {"account", newLogoutCmd},
-      {"account", newWhoamiCmd}, {"cli", newVersionCmd},   {"cli", newUpdateCmd},
+      {"money", newExpensesCmd},
+      {"money", newIncomeCmd},
+      {"money", newPlannedCmd},
+      {"ai", newAskCmd},
+      {"ai", newChatsCmd},
+      {"ai", newAPICmd},
+      {"account", newLoginCmd},
+      {"account", newLogoutCmd},
+      {"account", newWhoamiCmd},
+      {"cli", newVersionCmd},
+      {"cli", newUpdateCmd},
       {"", newSelfUpdateCmd},
   };
+  // clang-format on
 }
 
 }  // namespace budgora::cmd

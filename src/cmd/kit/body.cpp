@@ -33,6 +33,17 @@ body& body::whenGiven(std::string_view flag, std::string_view key, jsonx::Value 
   return *this;
 }
 
+body& body::date(std::string_view flag, const std::string& value, std::string_view key) {
+  if (err_ || !given(flag)) return *this;
+  return check(requireDate(c_, flag, value)).set(key, value);
+}
+
+body& body::oneOf(std::string_view flag, const std::string& value, std::string_view key,
+                  const std::vector<std::string>& choices) {
+  if (err_ || !given(flag)) return *this;
+  return check(oneOfFlag(c_, flag, value, choices)).set(key, value);
+}
+
 body& body::set(std::string_view key, jsonx::Value value) {
   if (!err_) o_.set(std::string(key), std::move(value));
   return *this;

@@ -23,6 +23,11 @@ Result<> checkDate(const Command& c, std::string_view flag, std::string_view val
   return fail(usagef(c, "--{} must be YYYY-MM-DD", flag));
 }
 
+Result<> requireDate(const Command& c, std::string_view flag, std::string_view value) {
+  if (isDate(value)) return {};
+  return fail(usagef(c, "--{} must be YYYY-MM-DD", flag));
+}
+
 Result<> checkRange(const Command& c, std::string_view from, std::string_view to) {
   if ((!from.empty() && !isDate(from)) || (!to.empty() && !isDate(to)))
     return fail(usagef(c, "--from and --to must be YYYY-MM-DD"));

@@ -47,6 +47,9 @@ Result<> checkMonth(const Command& c, std::string_view flag, std::string_view va
 Result<> checkDate(const Command& c, std::string_view flag, std::string_view value);
 // "--from and --to must be YYYY-MM-DD".
 Result<> checkRange(const Command& c, std::string_view from, std::string_view to);
+// "--<flag> must be YYYY-MM-DD" for any text that is not a date, "" included
+// (a date flag that was given must say a date).
+Result<> requireDate(const Command& c, std::string_view flag, std::string_view value);
 // oneOfFlag for a non-empty value.
 Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
                      const std::vector<std::string>& choices);
@@ -122,6 +125,11 @@ class body {
   body& whenOn(std::string_view flag, bool on, std::string_view key, jsonx::Value value);
   // `value` under `key`, when the flag was given at all.
   body& whenGiven(std::string_view flag, std::string_view key, jsonx::Value value);
+  // A given date flag, which must be a date ("" fails too).
+  body& date(std::string_view flag, const std::string& value, std::string_view key);
+  // A given flag whose value must be one of `choices` ("" fails too).
+  body& oneOf(std::string_view flag, const std::string& value, std::string_view key,
+              const std::vector<std::string>& choices);
   // `value` under `key` unconditionally (a later rule overwrites an earlier one).
   body& set(std::string_view key, jsonx::Value value);
   bool failed() const { return err_.has_value(); }
@@ -177,6 +185,10 @@ struct listing {
 };
 Result<> list(const Context& ctx, app& a, const listing& l,
               const std::function<void(const jsonx::Value&)>& print);
+
+// The ID column: the whole id on plain output; at a colour terminal the first
+// 8 characters of a longer one, dim (enough to tell rows apart).
+cell idCell(const ui::Term& t, const std::string& id);
 
 // ---- Detail views ----
 

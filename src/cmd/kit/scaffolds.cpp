@@ -75,6 +75,11 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   return a.show(*doc, [&] { print(*doc); });
 }
 
+cell idCell(const ui::Term& t, const std::string& id) {
+  if (t.Color && id.size() > 8) return styled(t, &ui::Term::Dim, id.substr(0, 8));
+  return id;
+}
+
 void detail::print(const ui::Term& t) const {
   for (const auto& [label, value] : rows) t.Println(ui::Pad(t.Dim(label), width) + value.str());
   t.Flush();
