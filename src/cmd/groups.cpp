@@ -9,11 +9,14 @@ namespace budgora::cmd {
 
 std::unique_ptr<Command> newVersionCmd();
 std::unique_ptr<Command> newExpensesCmd();
+std::unique_ptr<Command> newPeopleCmd();
+std::unique_ptr<Command> newSubscriptionsCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   return {
-      {"money", newExpensesCmd}, {"ai", newAPICmd},         {"account", newLoginCmd},
-      {"account", newLogoutCmd}, {"account", newWhoamiCmd}, {"cli", newVersionCmd},
+      {"money", newExpensesCmd}, {"money", newPeopleCmd},  {"money", newSubscriptionsCmd},
+      {"ai", newAPICmd},         {"account", newLoginCmd}, {"account", newLogoutCmd},
+      {"account", newWhoamiCmd}, {"cli", newVersionCmd},
   };
 }
 

@@ -71,11 +71,9 @@ void app::expenseTable(const jsonx::Array& items, std::string_view currency,
     if (!original.empty() && original != currency)
       amount = styled(t, &ui::Term::Dim, money(jsonx::Str(e, "originalAmount"), original) + " → ") +
                amount;
-    cell id(jsonx::Str(e, "id"));
-    if (t.Color && id.str().size() > 8) id = styled(t, &ui::Term::Dim, id.str().substr(0, 8));
     tb.rows.push_back({jsonx::Str(e, "occurredOn"), std::move(description),
                        expenses::categoryCell(t, cats, jsonx::Str(e, "categoryId")),
-                       std::move(amount), std::move(id)});
+                       std::move(amount), kit::idCell(t, jsonx::Str(e, "id"))});
   }
   tb.print(*stdOut, t);
   stdOut->flush();
