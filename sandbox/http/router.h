@@ -58,6 +58,8 @@ void addMeRoutes(Router& r);
 void addToolRoutes(Router& r);        // the assistant's tool catalogue
 void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
+void addPeopleRoutes(Router& r);        // rules, people, their entries
+void addSubscriptionRoutes(Router& r);  // subscriptions and suggestions
 void addControlRoutes(Router& r);
 
 std::string htmlEscape(std::string_view s);

@@ -93,6 +93,8 @@ Result<> Server::listen() {
   addToolRoutes(api_);
   addCollectionRoutes(api_);
   addExpenseRoutes(api_);
+  addPeopleRoutes(api_);
+  addSubscriptionRoutes(api_);
   addControlRoutes(control_);
 
   const bool tls = !opts_.certFile.empty();

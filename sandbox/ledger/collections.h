@@ -35,6 +35,9 @@ struct CollectionSpec {
   std::function<bool(const jsonx::Object&, const jsonx::Object&)> order;
   bool getRoute = false;  // GET /api/v1/<name>/{id}
   bool paged = false;     // the listing takes limit and cursor and answers nextCursor
+  // GET /api/v1/<name> answers the stored items; false when the collection's
+  // own routes answer with what they compute (balances, totals).
+  bool listRoute = true;
 };
 
 // Every collection, in the order the ledger document lists them.
