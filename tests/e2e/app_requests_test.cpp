@@ -6,9 +6,9 @@
 #include <atomic>
 #include <sstream>
 
+#include "app/requests.h"
 #include "app/app.h"
 #include "app/classify.h"
-#include "app/requests.h"
 #include "cmd/root.h"
 #include "e2e/app_support.h"
 #include "output/output.h"
