@@ -60,6 +60,8 @@ void addCollectionRoutes(Router& r);  // every registered collection (collection
 void addExpenseRoutes(Router& r);
 void addIncomeRoutes(Router& r);   // the writes of income
 void addPlannedRoutes(Router& r);  // the writes of planned items
+void addPeopleRoutes(Router& r);        // rules, people, their entries
+void addSubscriptionRoutes(Router& r);  // subscriptions and suggestions
 void addControlRoutes(Router& r);
 void addReleaseRoutes(Router& r);         // the release download tree
 void addReleaseControlRoutes(Router& r);  // its changed answers

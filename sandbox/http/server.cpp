@@ -97,6 +97,8 @@ Result<> Server::listen() {
   addChatRoutes(api_);
   addIncomeRoutes(api_);
   addPlannedRoutes(api_);
+  addPeopleRoutes(api_);
+  addSubscriptionRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);

@@ -30,7 +30,7 @@ Reply get(const CollectionSpec& spec, Call& c) {
 void addCollectionRoutes(Router& r) {
   for (const CollectionSpec& spec : collections()) {
     const std::string path = "/api/v1/" + spec.routeName();
-    r.add("GET", path, [&spec](Call& c) { return list(spec, c); });
+    if (spec.listRoute) r.add("GET", path, [&spec](Call& c) { return list(spec, c); });
     if (spec.getRoute) r.add("GET", path + "/{id}", [&spec](Call& c) { return get(spec, c); });
   }
 }

@@ -9,6 +9,7 @@
 #include "sandbox/crypto.h"
 #include "sandbox/ids.h"
 #include "sandbox/ledger/income.h"
+#include "sandbox/ledger/calendar.h"
 #include "sandbox/ledger/ledger.h"
 
 namespace budgora::sandbox {
@@ -30,11 +31,10 @@ Keep unlessArchived(const Query& q) {
   return [](const jsonx::Object& a) { return !flagOf(a, "archived"); };
 }
 
-// Only active ones unless a status (or "all") is asked for.
+// Every one unless a status is asked for.
 Keep byStatus(const Query& q) {
   std::string status = queryParam(q, "status");
-  if (status.empty()) status = "active";
-  if (status == "all") return nullptr;
+  if (status.empty() || status == "all") return nullptr;
   return [status](const jsonx::Object& s) { return textOf(s, "status") == status; };
 }
 
@@ -47,6 +47,39 @@ Keep heldAssets(const Query& q) {
     if (!sold && soldOn && !soldOn->isNull()) return false;
     return archived || !flagOf(a, "archived");
   };
+}
+
+int statusRank(const jsonx::Object& s) {
+  const std::string status = textOf(s, "status");
+  return status == "active" ? 0 : status == "paused" ? 1 : 2;
+}
+
+// Active first, then paused, then cancelled; by name within each.
+bool activeFirst(const jsonx::Object& a, const jsonx::Object& b) {
+  if (int ra = statusRank(a), rb = statusRank(b); ra != rb) return ra < rb;
+  return textOf(a, "name") < textOf(b, "name");
+}
+
+// A person's entries: the route puts the person's id in the query as
+// "personId"; kind, month, from and to narrow them (days compare as text).
+Keep entriesOf(const Query& q) {
+  const std::string person = queryParam(q, "personId"), kind = queryParam(q, "kind"),
+                    month = queryParam(q, "month"), from = queryParam(q, "from"), to = queryParam(q, "to");
+  return [=](const jsonx::Object& e) {
+    const std::string day = textOf(e, "occurredOn");
+    return textOf(e, "personId") == person && (kind.empty() || textOf(e, "kind") == kind) &&
+           (month.empty() || day.starts_with(month + "-")) && (from.empty() || day >= from) &&
+           (to.empty() || day <= to);
+  };
+}
+
+// Newest first: the day, then the time it was written, then the id.
+bool newestEntryFirst(const jsonx::Object& a, const jsonx::Object& b) {
+  if (int c = textOf(a, "occurredOn").compare(textOf(b, "occurredOn")); c != 0) return c > 0;
+  const int64_t ta = calendar::parseInstant(textOf(a, "createdAt")).value_or(0);
+  const int64_t tb = calendar::parseInstant(textOf(b, "createdAt")).value_or(0);
+  if (ta != tb) return ta > tb;
+  return textOf(a, "id") > textOf(b, "id");
 }
 
 Err itemErr(const std::string& list, size_t i, std::string_view why) {
@@ -115,8 +148,57 @@ const std::vector<CollectionSpec>& collections() {
        nullptr,
        unlessArchived,
        nullptr},
-      {"people", "person", "label", {}, nullptr, nullptr, nullptr},
-      {"subscriptions", "subscription", "name", {{"status", "active"}}, nullptr, byStatus, nullptr},
+      {.name = "people",
+       .singular = "person",
+       .nameField = "label",
+       .defaults = {{"settlesUp", false},
+                    {"balanceSince", nullptr},
+                    {"openingBalance", "0.00"},
+                    {"note", nullptr}},
+       .validate = nullptr,
+       .filter = nullptr,
+       .order = nullptr,
+       .listRoute = false},
+      {.name = "people-rules",
+       .singular = "rule",
+       .nameField = "label",
+       .defaults = {{"matchKind", "text"}, {"matchValue", ""}, {"note", nullptr}},
+       .validate = nullptr,
+       .filter = nullptr,
+       .order = nullptr},
+      {.name = "people-entries",
+       .singular = "entry",
+       .nameField = "personId",
+       .defaults = {{"kind", "lent"},
+                    {"amount", "0.00"},
+                    {"occurredOn", ""},
+                    {"description", ""},
+                    {"accountId", nullptr},
+                    {"note", nullptr},
+                    {"createdAt", ""}},
+       .validate = nullptr,
+       .filter = entriesOf,
+       .order = newestEntryFirst,
+       .paged = true,
+       .listRoute = false},
+      {.name = "subscriptions",
+       .singular = "subscription",
+       .nameField = "name",
+       .defaults = {{"status", "active"},
+                    {"amount", "0.00"},
+                    {"currency", ""},
+                    {"period", "monthly"},
+                    {"nextRenewal", nullptr},
+                    {"categoryId", nullptr},
+                    {"accountId", nullptr},
+                    {"matchText", nullptr},
+                    {"note", nullptr},
+                    {"cancelledOn", nullptr},
+                    {"cancellationProtocol", nullptr}},
+       .validate = nullptr,
+       .filter = byStatus,
+       .order = activeFirst,
+       .listRoute = false},
       {"assets",
        "asset",
        "name",

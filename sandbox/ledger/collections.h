@@ -45,6 +45,9 @@ struct CollectionSpec {
 
   const std::string& routeName() const { return route.empty() ? name : route; }
   const std::string& answerMember() const { return member.empty() ? singular : member; }
+  // GET /api/v1/<name> answers the stored items; false when the collection's
+  // own routes answer with what they compute (balances, totals).
+  bool listRoute = true;
 };
 
 // Every collection, in the order the ledger document lists them.

@@ -53,7 +53,7 @@ TEST_F(LedgerData, AFreshSandboxHasTheDefaultCategoriesAndAccounts) {
 TEST_F(LedgerData, ReadOnlyListsFilterArchivedSoldAndInactive) {
   seed(R"({
     "accounts":[{"id":"a1","name":"Old card","archived":true,"last4":"9999"},{"id":"a2","name":"Main"}],
-    "people":[{"id":"p1","label":"Ana","balance":"12.00"}],
+    "people":[{"id":"p1","label":"Ana","note":"sister"}],
     "subscriptions":[{"id":"s1","name":"Netflix"},{"id":"s2","name":"Gym","status":"paused"},
                      {"id":"s3","name":"Old","status":"cancelled"}],
     "assets":[{"id":"t1","name":"Flat","kind":"property"},
@@ -65,7 +65,8 @@ TEST_F(LedgerData, ReadOnlyListsFilterArchivedSoldAndInactive) {
       {"/api/v1/accounts", {"a2"}},
       {"/api/v1/accounts?includeArchived=true", {"a1", "a2"}},
       {"/api/v1/people", {"p1"}},
-      {"/api/v1/subscriptions", {"s1"}},
+      {"/api/v1/subscriptions", {"s1", "s2", "s3"}},
+      {"/api/v1/subscriptions?status=active", {"s1"}},
       {"/api/v1/subscriptions?status=all", {"s1", "s2", "s3"}},
       {"/api/v1/subscriptions?status=paused", {"s2"}},
       {"/api/v1/assets", {"t1"}},
@@ -82,7 +83,8 @@ TEST_F(LedgerData, ReadOnlyListsFilterArchivedSoldAndInactive) {
   const Answer peopleAnswer = get("/api/v1/people");
   const auto& people = jsonx::List(peopleAnswer.doc, "items");
   ASSERT_EQ(people.size(), 1u);
-  EXPECT_EQ(jsonx::Str(people[0], "balance"), "12.00");
+  EXPECT_EQ(jsonx::Str(people[0], "note"), "sister");
+  EXPECT_FALSE(jsonx::Bool(people[0], "settlesUp"));
   Answer assets = get("/api/v1/assets?includeSold=true&includeArchived=true");
   const auto& t = jsonx::List(assets.doc, "items");
   EXPECT_EQ(jsonx::Str(t[0], "kind"), "property");

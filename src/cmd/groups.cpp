@@ -13,6 +13,8 @@ std::unique_ptr<Command> newVersionCmd();
 std::unique_ptr<Command> newExpensesCmd();
 std::unique_ptr<Command> newIncomeCmd();
 std::unique_ptr<Command> newPlannedCmd();
+std::unique_ptr<Command> newPeopleCmd();
+std::unique_ptr<Command> newSubscriptionsCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -21,6 +23,8 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newExpensesCmd},
       {"money", newIncomeCmd},
       {"money", newPlannedCmd},
+      {"money", newPeopleCmd},
+      {"money", newSubscriptionsCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},

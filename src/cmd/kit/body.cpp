@@ -80,6 +80,18 @@ body& body::check(Result<> r) {
   return *this;
 }
 
+body& body::dateOrNone(std::string_view flag, const std::string& value, std::string_view key) {
+  if (err_ || !given(flag)) return *this;
+  const std::string_view day = trimSpace(value);
+  if (clears(day))
+    o_.set(std::string(key), nullptr);
+  else if (isDate(day))
+    o_.set(std::string(key), std::string(day));
+  else
+    err_ = usagef(c_, "--{} must be YYYY-MM-DD or none", flag);
+  return *this;
+}
+
 Result<jsonx::Object> body::take() {
   if (err_) return fail(*err_);
   return std::move(o_);

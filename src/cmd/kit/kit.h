@@ -54,6 +54,10 @@ Result<> requireDate(const Command& c, std::string_view flag, std::string_view v
 Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
                      const std::vector<std::string>& choices);
 
+// "nothing to change; pass at least one flag" unless one of the flags of an
+// edit is on the command line: an edit fails before it looks anything up.
+Result<> somethingGiven(const Command& c, std::initializer_list<std::string_view> flags);
+
 // The first failure of checks already made, in the order given.
 inline Result<> firstFailure(std::initializer_list<Result<>> checks) {
   for (const Result<>& r : checks)
@@ -104,6 +108,10 @@ struct resource {
 // "id X · undo: budgora undo B" (or without the undo part).
 std::string idAndUndo(std::string_view id, const jsonx::Value& answer);
 
+// The id as a table shows it: at a colour terminal an id longer than 8
+// characters is cut to its first 8 and dimmed.
+cell idCell(const ui::Term& t, std::string_view id);
+
 // ---- Bodies of add and edit ----
 
 // Builds a JSON body from the flags that were given: on add a flag counts when
@@ -140,6 +148,9 @@ class body {
   body& id(std::string_view flag, const std::string& word, std::string_view key,
            const std::function<Result<std::string>(std::string_view)>& resolve);
   body& check(Result<> r);
+  // A given day: null when blank or "none" (any case); otherwise it must be a
+  // date, else "--<flag> must be YYYY-MM-DD or none".
+  body& dateOrNone(std::string_view flag, const std::string& value, std::string_view key);
 
   // The body, or the first failure met while building it.
   Result<jsonx::Object> take();
@@ -173,6 +184,21 @@ Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource
                     const std::vector<std::string>& ids);
 // The command "delete <id>..." (alias "rm", --yes/-y) running `deleteMany`.
 std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp);
+
+// --yes/-y ("do not ask for confirmation"), owned by the command.
+bool& yesFlag(Command& c);
+
+// Sends DELETE to `path` after `confirm` asks `question`, with the spinner
+// "Deleting", and prints `done` (or the answer with --json).
+Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
+                   std::string_view question, std::string_view path, const doneFn& done);
+
+// Several reads side by side under one spinner, with any lookups the printer
+// needs (`beside`): the answers in the order of `paths`, or the first failure
+// in that order.
+Result<std::vector<jsonx::Value>> loadAll(const Context& ctx, const app& a, std::string_view label,
+                                          const std::vector<std::string>& paths,
+                                          const std::vector<std::function<void()>>& beside = {});
 
 // A listing run: the spinner over the list request and any lookups started
 // beside it (`beside`, joined before the answer is read), one page or every

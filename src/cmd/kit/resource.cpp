@@ -18,6 +18,12 @@ std::string resource::confirmText(size_t count) const {
   return fmt::format("Delete {} {} item(s)?", count, noun);
 }
 
+cell idCell(const ui::Term& t, std::string_view id) {
+  cell c(id);
+  if (t.Color && c.str().size() > 8) return styled(t, &ui::Term::Dim, c.str().substr(0, 8));
+  return c;
+}
+
 std::string idAndUndo(std::string_view id, const jsonx::Value& answer) {
   const std::string undo = undoHint(answer);
   std::string line = "id " + std::string(id);

@@ -42,11 +42,42 @@ Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource
   });
 }
 
+bool& yesFlag(Command& c) {
+  auto& yes = c.own<bool>(false);
+  c.flag(yes, "yes", "do not ask for confirmation").shorthand('y');
+  return yes;
+}
+
+Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
+                   std::string_view question, std::string_view path, const doneFn& done) {
+  if (auto ok = a.confirm(c, yes, question); !ok) return ok;
+  auto v = a.load(ctx, "Deleting", "DELETE", path);
+  if (!v) return fail(v.error());
+  return a.show(*v, [&] { done(ctx, a, *v); });
+}
+
+Result<std::vector<jsonx::Value>> loadAll(const Context& ctx, const app& a, std::string_view label,
+                                          const std::vector<std::string>& paths,
+                                          const std::vector<std::function<void()>>& beside) {
+  std::vector<Result<jsonx::Value>> got(paths.size());
+  std::vector<std::function<void()>> work = beside;
+  for (size_t i = 0; i < paths.size(); ++i)
+    work.push_back([&, i] { got[i] = a.fetch(ctx, "GET", paths[i]); });
+  ui::Spinner s = a.spin(label);
+  app::together(work);
+  s.Stop();
+  std::vector<jsonx::Value> out;
+  for (auto& r : got) {
+    if (!r) return fail(r.error());
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
+
 std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp) {
   auto c = Command::make("delete <id>...", std::move(shortHelp));
   c->aliases({"rm"});
-  auto& yes = c->own<bool>(false);
-  c->flag(yes, "yes", "do not ask for confirmation").shorthand('y');
+  auto& yes = yesFlag(*c);
   c->args(atLeast(1));
   c->run(run([r, &yes](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return deleteMany(ctx, a, cmd, r, yes, args);
