@@ -58,6 +58,10 @@ void addMeRoutes(Router& r);
 void addToolRoutes(Router& r);        // the assistant's tool catalogue
 void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
+void addCategoryRoutes(Router& r);  // category writes and their rules
+void addBudgetRoutes(Router& r);    // the budget and its report
+void addHomeRoutes(Router& r);      // the month at a glance
+void addChangeRoutes(Router& r);    // the change-batch history and undo
 void addControlRoutes(Router& r);
 
 std::string htmlEscape(std::string_view s);
@@ -69,5 +73,8 @@ std::string first(const httplib::Params& p, const std::string& key);
 bool hasContentType(const httplib::Request& req, std::string_view type);
 // The body decoded as a JSON object.
 Result<jsonx::Value> jsonObjectBody(const httplib::Request& req);
+// The same, with an empty body read as {} (so a PATCH without one has nothing
+// to change rather than bad JSON).
+Result<jsonx::Value> optionalObjectBody(const httplib::Request& req);
 
 }  // namespace budgora::sandbox

@@ -93,6 +93,10 @@ Result<> Server::listen() {
   addToolRoutes(api_);
   addCollectionRoutes(api_);
   addExpenseRoutes(api_);
+  addCategoryRoutes(api_);
+  addBudgetRoutes(api_);
+  addHomeRoutes(api_);
+  addChangeRoutes(api_);
   addControlRoutes(control_);
 
   const bool tls = !opts_.certFile.empty();

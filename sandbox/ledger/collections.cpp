@@ -54,6 +54,11 @@ Keep heldAssets(const Query& q) {
   };
 }
 
+// Categories are listed by their "sort" (none counts as 0), stored order among equals.
+bool bySort(const jsonx::Object& a, const jsonx::Object& b) {
+  return intOf(a, "sort").value_or(0) < intOf(b, "sort").value_or(0);
+}
+
 Err itemErr(const std::string& list, size_t i, std::string_view why) {
   return Err(fmt::format("{}[{}]: {}", list, i, why));
 }
@@ -117,7 +122,8 @@ const std::vector<CollectionSpec>& collections() {
        {{"colorKey", "c16"}, {"group", "living"}, {"archived", false}},
        groupIsKnown,
        nullptr,
-       nullptr},
+       bySort,
+       true},
       {"accounts",
        "account",
        "name",
@@ -133,6 +139,14 @@ const std::vector<CollectionSpec>& collections() {
        {{"symbol", ""}, {"kind", "other"}, {"archived", false}, {"soldOn", nullptr}},
        nullptr,
        heldAssets,
+       nullptr},
+      // The one item "month": the living and the business monthly totals.
+      {"budgets",
+       "budget",
+       "id",
+       {{"total", nullptr}, {"businessTotal", nullptr}},
+       nullptr,
+       nullptr,
        nullptr},
   };
   return kAll;
