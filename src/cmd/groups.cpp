@@ -9,11 +9,18 @@ namespace budgora::cmd {
 
 std::unique_ptr<Command> newVersionCmd();
 std::unique_ptr<Command> newExpensesCmd();
+std::unique_ptr<Command> newCategoriesCmd();
+std::unique_ptr<Command> newBudgetCmd();
+std::unique_ptr<Command> newHomeCmd();
+std::unique_ptr<Command> newHistoryCmd();
+std::unique_ptr<Command> newUndoCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   return {
-      {"money", newExpensesCmd}, {"ai", newAPICmd},         {"account", newLoginCmd},
-      {"account", newLogoutCmd}, {"account", newWhoamiCmd}, {"cli", newVersionCmd},
+      {"money", newExpensesCmd}, {"money", newCategoriesCmd}, {"money", newBudgetCmd},
+      {"money", newHomeCmd},     {"money", newHistoryCmd},    {"money", newUndoCmd},
+      {"ai", newAPICmd},         {"account", newLoginCmd},    {"account", newLogoutCmd},
+      {"account", newWhoamiCmd}, {"cli", newVersionCmd},
   };
 }
 
