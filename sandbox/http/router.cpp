@@ -113,4 +113,10 @@ Result<jsonx::Value> jsonObjectBody(const httplib::Request& req) {
   return std::move(*v);
 }
 
+Result<jsonx::Value> optionalObjectBody(const httplib::Request& req) {
+  if (req.body.find_first_not_of(" \t\r\n") == std::string::npos)
+    return jsonx::Value(jsonx::Object());
+  return jsonObjectBody(req);
+}
+
 }  // namespace budgora::sandbox

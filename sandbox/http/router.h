@@ -62,6 +62,10 @@ void addIncomeRoutes(Router& r);   // the writes of income
 void addPlannedRoutes(Router& r);  // the writes of planned items
 void addPeopleRoutes(Router& r);        // rules, people, their entries
 void addSubscriptionRoutes(Router& r);  // subscriptions and suggestions
+void addCategoryRoutes(Router& r);  // category writes and their rules
+void addBudgetRoutes(Router& r);    // the budget and its report
+void addHomeRoutes(Router& r);      // the month at a glance
+void addChangeRoutes(Router& r);    // the change-batch history and undo
 void addControlRoutes(Router& r);
 void addReleaseRoutes(Router& r);         // the release download tree
 void addReleaseControlRoutes(Router& r);  // its changed answers
@@ -75,5 +79,8 @@ std::string first(const httplib::Params& p, const std::string& key);
 bool hasContentType(const httplib::Request& req, std::string_view type);
 // The body decoded as a JSON object.
 Result<jsonx::Value> jsonObjectBody(const httplib::Request& req);
+// The same, with an empty body read as {} (so a PATCH without one has nothing
+// to change rather than bad JSON).
+Result<jsonx::Value> optionalObjectBody(const httplib::Request& req);
 
 }  // namespace budgora::sandbox

@@ -99,6 +99,10 @@ Result<> Server::listen() {
   addPlannedRoutes(api_);
   addPeopleRoutes(api_);
   addSubscriptionRoutes(api_);
+  addCategoryRoutes(api_);
+  addBudgetRoutes(api_);
+  addHomeRoutes(api_);
+  addChangeRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);

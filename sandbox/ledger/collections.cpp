@@ -8,8 +8,8 @@
 
 #include "sandbox/crypto.h"
 #include "sandbox/ids.h"
-#include "sandbox/ledger/income.h"
 #include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/income.h"
 #include "sandbox/ledger/ledger.h"
 
 namespace budgora::sandbox {
@@ -64,7 +64,8 @@ bool activeFirst(const jsonx::Object& a, const jsonx::Object& b) {
 // "personId"; kind, month, from and to narrow them (days compare as text).
 Keep entriesOf(const Query& q) {
   const std::string person = queryParam(q, "personId"), kind = queryParam(q, "kind"),
-                    month = queryParam(q, "month"), from = queryParam(q, "from"), to = queryParam(q, "to");
+                    month = queryParam(q, "month"), from = queryParam(q, "from"),
+                    to = queryParam(q, "to");
   return [=](const jsonx::Object& e) {
     const std::string day = textOf(e, "occurredOn");
     return textOf(e, "personId") == person && (kind.empty() || textOf(e, "kind") == kind) &&
@@ -80,6 +81,11 @@ bool newestEntryFirst(const jsonx::Object& a, const jsonx::Object& b) {
   const int64_t tb = calendar::parseInstant(textOf(b, "createdAt")).value_or(0);
   if (ta != tb) return ta > tb;
   return textOf(a, "id") > textOf(b, "id");
+}
+
+// Categories are listed by their "sort" (none counts as 0), stored order among equals.
+bool bySort(const jsonx::Object& a, const jsonx::Object& b) {
+  return intOf(a, "sort").value_or(0) < intOf(b, "sort").value_or(0);
 }
 
 Err itemErr(const std::string& list, size_t i, std::string_view why) {
@@ -140,7 +146,8 @@ const std::vector<CollectionSpec>& collections() {
        {{"colorKey", "c16"}, {"group", "living"}, {"archived", false}},
        groupIsKnown,
        nullptr,
-       nullptr},
+       bySort,
+       true},
       {"accounts",
        "account",
        "name",
@@ -208,6 +215,14 @@ const std::vector<CollectionSpec>& collections() {
        nullptr},
       incomeCollection(),
       plannedCollection(),
+      // The one item "month": the living and the business monthly totals.
+      {"budgets",
+       "budget",
+       "id",
+       {{"total", nullptr}, {"businessTotal", nullptr}},
+       nullptr,
+       nullptr,
+       nullptr},
   };
   return kAll;
 }

@@ -13,14 +13,6 @@ Reply invalid(const Err& e) { return apiError(400, "VALIDATION", e.message()); }
 
 Reply notFound(const std::string& id) { return apiError(404, "NOT_FOUND", "no expense " + id); }
 
-// The body as an object; an empty body reads as {} (so a PATCH without one
-// has nothing to change rather than bad JSON).
-Result<jsonx::Value> bodyObject(const httplib::Request& req) {
-  if (req.body.find_first_not_of(" \t\r\n") == std::string::npos)
-    return jsonx::Value(jsonx::Object());
-  return jsonObjectBody(req);
-}
-
 Reply list(Call& c) {
   auto q = parseListQuery(c.query);
   if (!q) return invalid(q.error());
@@ -50,7 +42,7 @@ Reply get(Call& c) {
 }
 
 Reply create(Call& c) {
-  auto body = bodyObject(c.req);
+  auto body = optionalObjectBody(c.req);
   if (!body) return invalid(body.error());
   jsonx::Object doc;
   {
@@ -77,7 +69,7 @@ Reply create(Call& c) {
 
 Reply change(Call& c) {
   const std::string& id = c.captures.at(0);
-  auto body = bodyObject(c.req);
+  auto body = optionalObjectBody(c.req);
   if (!body) return invalid(body.error());
   jsonx::Object doc;
   {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "sandbox/ids.h"
@@ -161,6 +162,18 @@ bool flagOf(const jsonx::Object& item, std::string_view key) {
   return b && *b;
 }
 
+std::optional<int64_t> intOf(const jsonx::Object& item, std::string_view key) {
+  const jsonx::Value* v = item.find(key);
+  if (!v) return std::nullopt;
+  if (const int64_t* n = v->asInt()) return *n;
+  const jsonx::Number* num = v->asNumber();
+  int64_t n = 0;
+  if (!num) return std::nullopt;
+  auto [end, ec] = std::from_chars(num->text.data(), num->text.data() + num->text.size(), n);
+  if (ec != std::errc() || end != num->text.data() + num->text.size()) return std::nullopt;
+  return n;
+}
+
 int64_t Ledger::stamp(int64_t nowMs) {
   lastStamp_ = std::max(nowMs, lastStamp_ + 1);
   // Never a whole second: those are shown without milliseconds ("...:07Z"),
@@ -177,6 +190,11 @@ std::string Ledger::record(int64_t nowMs, std::string summary, std::vector<Chang
   b.changes = std::move(changes);
   batches.push_back(std::move(b));
   return batches.back().id;
+}
+
+void Ledger::markUndone(Batch& b, int64_t nowMs) {
+  b.undoneAt = nowMs;
+  undone_.push_back(b.id);
 }
 
 jsonx::Object expenseJSON(const Expense& e) {
@@ -225,6 +243,8 @@ jsonx::Value batchJSON(const Batch& b) {
   o.append("actor", b.actor);
   o.append("summary", b.summary);
   o.append("changes", std::move(changes));
+  o.append("undoneAt",
+           b.undoneAt ? jsonx::Value(calendar::formatInstant(b.undoneAt)) : jsonx::Value());
   return o;
 }
 

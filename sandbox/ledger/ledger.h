@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/err.h"
@@ -59,6 +60,7 @@ struct Batch {
   std::string actor = "user";  // "user" or "ai"
   std::string summary;
   std::vector<Change> changes;
+  int64_t undoneAt = 0;  // 0 while the batch is applied
 };
 
 class Ledger {
@@ -113,6 +115,10 @@ class Ledger {
   void restoreStamp(int64_t last) { lastStamp_ = last; }
   // Records one batch of changes; returns its id.
   std::string record(int64_t nowMs, std::string summary, std::vector<Change> changes);
+  // Marks a batch undone; the data file's journal writes it again.
+  void markUndone(Batch& b, int64_t nowMs);
+  // The ids of the batches marked undone since the last call.
+  std::vector<std::string> takeUndone() { return std::exchange(undone_, {}); }
 
  private:
   Expenses::const_iterator position(const Expense& e) const;
@@ -122,12 +128,15 @@ class Ledger {
   std::unordered_map<std::string_view, Expense*> byId_;  // keys view the expenses' ids
   int64_t lastStamp_ = 0;
   Touched touched_;
+  std::vector<std::string> undone_;
 };
 
 // A text member of an item, or "" when it is missing or not a text.
 std::string textOf(const jsonx::Object& item, std::string_view key);
 // True only for a member that is the boolean true.
 bool flagOf(const jsonx::Object& item, std::string_view key);
+// A whole-number member (an integer, or a number text without a fraction).
+std::optional<int64_t> intOf(const jsonx::Object& item, std::string_view key);
 
 // The API forms.
 jsonx::Object expenseJSON(const Expense& e);

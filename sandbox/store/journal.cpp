@@ -93,7 +93,14 @@ Result<> applyEntry(State& st, const jsonx::Value& e) {
   if (const jsonx::Array* batches = jsonx::Get(e, "batches").asArray()) {
     auto read = readBatches(*batches);
     if (!read) return fail(read.error());
-    for (Batch& b : *read) st.ledger.batches.push_back(std::move(b));
+    // A batch written again (undone since) replaces the one of that id.
+    for (Batch& b : *read) {
+      auto same = std::ranges::find(st.ledger.batches, b.id, &Batch::id);
+      if (same != st.ledger.batches.end())
+        *same = std::move(b);
+      else
+        st.ledger.batches.push_back(std::move(b));
+    }
   }
   auto stamp = intMember(e, "lastStamp", st.ledger.lastStamp());
   if (!stamp) return fail(stamp.error());
@@ -140,6 +147,7 @@ Result<bool> DataFile::load(State& st) {
 DataFile::Pending DataFile::collect(State& st, bool compact) {
   Pending p;
   const Ledger::Touched touched = st.ledger.takeTouched();
+  const std::vector<std::string> undone = st.ledger.takeUndone();
   std::map<std::string, jsonx::Value> parts;
   parts.emplace("user", st.user);
   parts.emplace("oauth", oauthJSON(st));
@@ -182,6 +190,11 @@ DataFile::Pending DataFile::collect(State& st, bool compact) {
       e.append("expenses", std::move(ex));
     }
     jsonx::Array added;
+    for (const std::string& id : undone) {
+      auto b = std::ranges::find(batches, id, &Batch::id);
+      if (b != batches.end() && size_t(b - batches.begin()) < batchesWritten_)
+        added.push_back(batchJSON(*b));
+    }
     for (size_t i = batchesWritten_; i < batches.size(); ++i)
       added.push_back(batchJSON(batches[i]));
     if (!added.empty()) e.append("batches", std::move(added));

@@ -154,6 +154,7 @@ Result<std::vector<Batch>> readBatches(const jsonx::Array& in) {
     TAKE(b.createdAt, it.instant("createdAt"));
     TAKE(b.actor, it.text("actor"));
     TAKE(b.summary, it.text("summary", false));
+    if (!jsonx::Get(in[i], "undoneAt").isNull()) TAKE(b.undoneAt, it.instant("undoneAt"));
     const jsonx::Array* changes = it.list("changes");
     if (!changes) return fail(fmt::format("batches[{}]: \"changes\" must be an array", i));
     for (size_t k = 0; k < changes->size(); ++k) {

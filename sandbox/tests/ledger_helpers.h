@@ -48,6 +48,9 @@ class LedgerTest : public ::testing::Test {
   Answer patch(const std::string& path, const std::string& body) {
     return answer(peer->cli.Patch(path, auth, body, "application/json"));
   }
+  Answer put(const std::string& path, const std::string& body) {
+    return answer(peer->cli.Put(path, auth, body, "application/json"));
+  }
   Answer del(const std::string& path) { return answer(peer->cli.Delete(path, auth)); }
 
   void seed(const std::string& json) {

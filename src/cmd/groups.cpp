@@ -15,12 +15,22 @@ std::unique_ptr<Command> newIncomeCmd();
 std::unique_ptr<Command> newPlannedCmd();
 std::unique_ptr<Command> newPeopleCmd();
 std::unique_ptr<Command> newSubscriptionsCmd();
+std::unique_ptr<Command> newCategoriesCmd();
+std::unique_ptr<Command> newBudgetCmd();
+std::unique_ptr<Command> newHomeCmd();
+std::unique_ptr<Command> newHistoryCmd();
+std::unique_ptr<Command> newUndoCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
   // clang-format off
   return {
       {"money", newExpensesCmd},
+      {"money", newCategoriesCmd},
+      {"money", newBudgetCmd},
+      {"money", newHomeCmd},
+      {"money", newHistoryCmd},
+      {"money", newUndoCmd},
       {"money", newIncomeCmd},
       {"money", newPlannedCmd},
       {"money", newPeopleCmd},

@@ -176,7 +176,7 @@ std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printe
 
 // Sends a write with its spinner and prints its done line (or the answer).
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
-               std::string_view path, jsonx::Object payload, const doneFn& done);
+               std::string_view path, Body payload, const doneFn& done);
 
 // Deletes every id after `confirm`, side by side, reporting under "deleted"
 // with "Deleted <id> · <undo hint>".
@@ -215,6 +215,12 @@ Result<> list(const Context& ctx, app& a, const listing& l,
 // The ID column: the whole id on plain output; at a colour terminal the first
 // 8 characters of a longer one, dim (enough to tell rows apart).
 cell idCell(const ui::Term& t, const std::string& id);
+
+// One GET under a spinner with the lookups its printer needs run beside it;
+// then `show` (the answer with --json, else `print`).
+Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
+                    const std::vector<std::function<void()>>& beside,
+                    const std::function<void(const jsonx::Value&)>& print);
 
 // ---- Detail views ----
 

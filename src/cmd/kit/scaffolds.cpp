@@ -17,7 +17,7 @@ std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printe
 }
 
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
-               std::string_view path, jsonx::Object payload, const doneFn& done) {
+               std::string_view path, Body payload, const doneFn& done) {
   auto v = a.load(ctx, label, method, path, std::move(payload));
   if (!v) return fail(v.error());
   return a.show(*v, [&] { done(ctx, a, *v); });
@@ -109,6 +109,19 @@ Result<> list(const Context& ctx, app& a, const listing& l,
 cell idCell(const ui::Term& t, const std::string& id) {
   if (t.Color && id.size() > 8) return styled(t, &ui::Term::Dim, id.substr(0, 8));
   return id;
+}
+
+Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
+                    const std::vector<std::function<void()>>& beside,
+                    const std::function<void(const jsonx::Value&)>& print) {
+  ui::Spinner s = a.spin(label);
+  Result<jsonx::Value> doc;
+  std::vector<std::function<void()>> work = beside;
+  work.push_back([&] { doc = a.fetch(ctx, "GET", path); });
+  app::together(work);
+  s.Stop();
+  if (!doc) return fail(doc.error());
+  return a.show(*doc, [&] { print(*doc); });
 }
 
 void detail::print(const ui::Term& t) const {

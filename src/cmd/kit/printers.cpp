@@ -1,0 +1,95 @@
+#include "cmd/kit/printers.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace budgora::cmd::kit {
+namespace {
+
+// What is left: "—" for none, "20 over" (red) for a negative amount.
+cell leftCell(const ui::Term& t, std::string_view left, std::string_view currency) {
+  if (left.empty()) return "—";
+  if (left.starts_with('-'))
+    return styled(t, &ui::Term::Red, money(left.substr(1), currency) + " over");
+  return money(left, currency);
+}
+
+std::string moneyOr(const jsonx::Value& v, std::string_view key, std::string_view currency) {
+  const std::string amount = jsonx::Str(v, key);
+  return amount.empty() ? "—" : money(amount, currency);
+}
+
+// One line per group, or the overall line when the answer has no groups.
+void budgetTotals(const app& a, const jsonx::Value& r, std::string_view currency) {
+  const ui::Term& t = a.out;
+  if (jsonx::Obj(r, "living") == nullptr) {
+    *a.stdOut << fmt::format("Budget: {} · Spent: {} · Left: {}\n",
+                             moneyOr(r, "budgetTotal", currency),
+                             money(jsonx::Str(r, "spentTotal"), currency),
+                             leftCell(t, jsonx::Str(r, "left"), currency).str());
+    return;
+  }
+  for (const char* group : {"living", "business"}) {
+    const jsonx::Value& g = jsonx::Get(r, group);
+    const std::string spent = jsonx::Str(g, "spent");
+    if (std::string_view(group) == "business" && jsonx::Str(g, "budget").empty() &&
+        spent.find_first_not_of("0.") == std::string::npos)
+      continue;
+    const std::string label = std::string(1, char(group[0] - 'a' + 'A')) + (group + 1) + ":";
+    *a.stdOut << fmt::format("{:<9} budget {} · spent {} · left {}\n", label,
+                             moneyOr(g, "budget", currency), money(spent, currency),
+                             leftCell(t, jsonx::Str(g, "left"), currency).str());
+  }
+}
+
+void budgetVsActual(const app& a, const jsonx::Value& r) {
+  const ui::Term& t = a.out;
+  const std::string currency = jsonx::Str(r, "currency");
+  budgetTotals(a, r, currency);
+  table tb{.headers = {"CATEGORY", "BUDGET", "SPENT", "LEFT", "USED", ""},
+           .rows = {},
+           .right = {1, 2, 3, 4}};
+  for (const jsonx::Value& it : jsonx::List(r, "items")) {
+    cell name = dot(t, jsonx::Str(it, "colorKey")) + cell(jsonx::Str(it, "name"));
+    if (jsonx::Str(it, "group") == "business") name += " (business)";
+    cell left =
+        jsonx::Str(it, "left").empty() ? cell("—") : cell(money(jsonx::Str(it, "left"), currency));
+    if (jsonx::Bool(it, "over")) left = styled(t, &ui::Term::Red, left);
+    const bool used = !jsonx::IsNull(it, "usedShare");
+    const double share = jsonx::Num(it, "usedShare");
+    tb.rows.push_back({std::move(name), moneyOr(it, "budget", currency),
+                       money(jsonx::Str(it, "spent"), currency), std::move(left),
+                       used ? percent(share) : "—", bar(t, 16, jsonx::Str(it, "colorKey"), share)});
+  }
+  tb.print(*a.stdOut, t);
+}
+
+}  // namespace
+
+std::string percent(double share) {
+  return fmt::format("{}%", static_cast<long long>(std::round(share * 100)));
+}
+
+void printReport(const app& a, std::string_view id, const jsonx::Value& report) {
+  heading(*a.stdOut, a.out,
+          clean(jsonx::Str(report, "title")) + " · " + monthName(jsonx::Str(report, "month")));
+  if (id == "budget-vs-actual") budgetVsActual(a, report);
+  a.stdOut->flush();
+}
+
+void printAlerts(const app& a, const jsonx::Array& alerts, std::string_view indent) {
+  const ui::Term& t = a.out;
+  for (const jsonx::Value& al : alerts) {
+    const cell message(jsonx::Str(al, "message"));
+    const cell kind(jsonx::Str(al, "kind"));
+    if (t.Color)
+      *a.stdOut << indent << t.Yellow("!") << ' ' << message << t.Dim("  (" + kind.str() + ")")
+                << '\n';
+    else
+      *a.stdOut << indent << kind << ": " << message << '\n';
+  }
+  a.stdOut->flush();
+}
+
+}  // namespace budgora::cmd::kit
