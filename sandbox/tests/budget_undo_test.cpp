@@ -113,7 +113,19 @@ TEST_F(Budgeting, TheBudgetIsOneBatchAndTheReportAddsUpInHundredths) {
   EXPECT_EQ(jsonx::Str(h.doc, "livingSpent"), "-4.70");
   EXPECT_EQ(jsonx::Str(h.doc, "businessSpent"), "120.00");
   EXPECT_EQ(jsonx::Str(h.doc, "notMine", "total"), "7.00");
-  EXPECT_TRUE(jsonx::Get(h.doc, "income").isNull()) << "no income collection yet";
+  EXPECT_EQ(jsonx::Str(h.doc, "income", "total"), "0.00");
+  // The month's income, summed exactly; another month's stays out.
+  for (const auto& [amount, when] : {std::pair<std::string, std::string>{"1000.10", day(3)},
+                                     {"0.20", day(4)},
+                                     {"99", "2001-01-01"}})
+    EXPECT_EQ(
+        post("/api/v1/income", R"({"amount": ")" + amount +
+                                   R"(", "description": "Pay", "occurredOn": ")" + when + R"("})")
+            .status,
+        201);
+  h = get("/api/v1/home");
+  EXPECT_EQ(jsonx::Str(h.doc, "income", "total"), "1000.30");
+  EXPECT_EQ(jsonx::Str(h.doc, "income", "count"), "2");
 
   ASSERT_EQ(undo(batchOf(set)).status, 200);
   EXPECT_TRUE(jsonx::Get(get("/api/v1/home").doc, "budgetTotal").isNull());

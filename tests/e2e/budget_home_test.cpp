@@ -228,6 +228,7 @@ TEST_F(Budgeting, HomeInPlainTextFromOneRequest) {
                        "Business:   €10.00",
                        "Budget:     €200.00",
                        "Left:       €30.00",
+                       "Income:     €0.00 (0)",
                        "Days left:  0",
                        "",
                        "CATEGORY           SPENT   BUDGET  ID",
