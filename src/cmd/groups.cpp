@@ -2,6 +2,7 @@
 // and listing it below, in its group.
 #include "cmd/groups.h"
 
+#include "cmd/agents/agents.h"
 #include "cmd/api/api.h"
 #include "cmd/login/login.h"
 
@@ -12,7 +13,8 @@ std::unique_ptr<Command> newExpensesCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   return {
-      {"money", newExpensesCmd}, {"ai", newAPICmd},         {"account", newLoginCmd},
+      {"money", newExpensesCmd}, {"ai", newAPICmd},         {"ai", newToolsCmd},
+      {"ai", newCallCmd},        {"ai", newBatchCmd},       {"account", newLoginCmd},
       {"account", newLogoutCmd}, {"account", newWhoamiCmd}, {"cli", newVersionCmd},
   };
 }
