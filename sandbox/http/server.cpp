@@ -40,6 +40,23 @@ std::string bearerToken(const std::string& header) {
   return t;
 }
 
+// Counts a service request from its logging to its answer being ready.
+class InFlight {
+ public:
+  explicit InFlight(State& st) : st_(st) {
+    int now = ++st_.inFlight;
+    int peak = st_.inFlightPeak.load();
+    while (now > peak && !st_.inFlightPeak.compare_exchange_weak(peak, now)) {
+    }
+  }
+  ~InFlight() { --st_.inFlight; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  State& st_;
+};
+
 }  // namespace
 
 Result<std::unique_ptr<Server>> Server::start(Options opts) {
@@ -175,6 +192,7 @@ void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
       return writeReply(std::move(r), res);
     }
     const uint64_t seq = record(req);
+    InFlight counted(st_);
     Reply r = serve(req);
     // Saved before the answer goes out, so that a client that saw it succeed
     // finds the change after a restart.
