@@ -93,4 +93,12 @@ void Sandbox::clearLog() {
   server_->locked([&](State& st) { st.log.clear(); });
 }
 
+int Sandbox::inFlightPeak() const {
+  return server_->locked([](State& st) { return st.inFlightPeak.load(); });
+}
+
+void Sandbox::resetInFlightPeak() {
+  server_->locked([](State& st) { st.inFlightPeak = st.inFlight.load(); });
+}
+
 }  // namespace budgora::sandbox

@@ -167,6 +167,9 @@ class Sandbox {
   // The logged requests with this method (empty: any) and exact path.
   std::vector<LoggedRequest> requests(std::string_view method, std::string_view path) const;
   void clearLog();
+  // The most service requests it was answering at once since the last reset.
+  int inFlightPeak() const;
+  void resetInFlightPeak();
 
   Sandbox(Key, std::unique_ptr<Server> s);
 

@@ -2,6 +2,7 @@
 // Routes lock `mu` for the time they read or change it, never while they wait.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -97,11 +98,18 @@ struct State {
   std::map<std::string, AuthCode> codes;            // code digest -> code
   std::map<std::string, PendingConsent> consents;   // request id -> request
 
+  // Statement imports staged by the assistant's tools, by id (not kept in the data file).
+  std::map<std::string, jsonx::Value> stagedImports;
+
   // Control surface.
   std::vector<FaultEntry> faults;
   int nextFaultId = 1;
   std::vector<LoggedRequest> log;
   uint64_t nextSeq = 1;
+  // Service requests being answered now, and the most there were at once
+  // since the last reset (counted without the lock, around it).
+  std::atomic<int> inFlight{0};
+  std::atomic<int> inFlightPeak{0};
 
   // The release download tree ("" when none) and its changed answers.
   std::string releasesDir;

@@ -23,13 +23,13 @@ constexpr std::string_view kCatalogue = R"json({
         "properties": {
           "amount": {"$ref": "#/$defs/Money", "description": "How much was spent, such as \"12.50\"."},
           "description": {"type": "string", "description": "What it was for."},
-          "category_id": {"anyOf": [{"type": "string"}, {"type": "null"}], "description": "The category's id; null lets the rules choose."},
+          "category_id": {"anyOf": [{"type": "string"}, {"type": "null"}], "description": "The category's id; null for Other."},
           "occurred_on": {"type": ["string", "null"], "description": "The day, YYYY-MM-DD; null for today."},
           "currency": {"anyOf": [{"type": "string"}, {"type": "null"}], "description": "ISO 4217 code when not the main currency."}
         },
         "required": ["amount", "description", "category_id", "occurred_on", "currency"],
         "additionalProperties": false,
-        "$defs": {"Money": {"type": "string", "pattern": "^-?[0-9]+(\\.[0-9]{1,2})?$"}}
+        "$defs": {"Money": {"type": "string", "pattern": "^[0-9]+(\\.[0-9]{1,2})?$"}}
       },
       "requires": null,
       "available": true
@@ -59,7 +59,7 @@ constexpr std::string_view kCatalogue = R"json({
         },
         "required": ["expenses"],
         "additionalProperties": false,
-        "$defs": {"Money": {"type": "string", "pattern": "^-?[0-9]+(\\.[0-9]{1,2})?$"}}
+        "$defs": {"Money": {"type": "string", "pattern": "^[0-9]+(\\.[0-9]{1,2})?$"}}
       },
       "requires": null,
       "available": true
@@ -82,76 +82,92 @@ constexpr std::string_view kCatalogue = R"json({
       "available": true
     },
     {
+      "name": "edit_expense",
+      "description": "Change one expense. A null member leaves that field as it is.",
+      "input_schema": {
+        "type": "object",
+        "properties": {
+          "expense_id": {"type": "string"},
+          "amount": {"anyOf": [{"$ref": "#/$defs/Money"}, {"type": "null"}]},
+          "description": {"type": ["string", "null"]},
+          "category_id": {"anyOf": [{"type": "string"}, {"type": "null"}]},
+          "occurred_on": {"type": ["string", "null"], "description": "YYYY-MM-DD."}
+        },
+        "required": ["expense_id", "amount", "description", "category_id", "occurred_on"],
+        "additionalProperties": false,
+        "$defs": {"Money": {"type": "string", "pattern": "^[0-9]+(\\.[0-9]{1,2})?$"}}
+      },
+      "requires": null,
+      "available": true
+    },
+    {
+      "name": "delete_expense",
+      "description": "Delete one expense. The change batch can be undone.",
+      "input_schema": {
+        "type": "object",
+        "properties": {"expense_id": {"type": "string"}},
+        "required": ["expense_id"],
+        "additionalProperties": false
+      },
+      "requires": null,
+      "available": true
+    },
+    {
       "name": "list_categories",
-      "description": "List the categories with their colours and matching rules.",
+      "description": "List the categories with their colours and groups.",
       "input_schema": {"type": "object", "properties": {}, "additionalProperties": false},
       "requires": null,
       "available": true
     },
     {
-      "name": "get_budget",
-      "description": "Show a month's budget: the limit of each category, what was spent and what is left.",
-      "input_schema": {
-        "type": "object",
-        "properties": {
-          "month": {"type": ["string", "null"], "description": "YYYY-MM; null for this month."}
-        },
-        "required": ["month"],
-        "additionalProperties": false
-      },
-      "requires": null,
-      "available": true
-    },
-    {
-      "name": "set_budget_limit",
-      "description": "Set or clear the monthly limit of one category.",
-      "input_schema": {
-        "type": "object",
-        "properties": {
-          "category_id": {"type": "string"},
-          "limit": {"anyOf": [{"$ref": "#/$defs/Money"}, {"type": "null"}], "description": "The new limit; null removes it."},
-          "scope": {"type": "string", "enum": ["this_month", "every_month"], "default": "every_month"}
-        },
-        "required": ["category_id", "limit", "scope"],
-        "additionalProperties": false,
-        "$defs": {"Money": {"type": "string", "pattern": "^-?[0-9]+(\\.[0-9]{1,2})?$"}}
-      },
-      "requires": null,
-      "available": true
-    },
-    {
-      "name": "undo_change",
-      "description": "Undo one change batch, as the history lists it.",
-      "input_schema": {
-        "type": "object",
-        "properties": {
-          "batch_id": {"type": "string", "description": "The batch to revert."}
-        },
-        "required": ["batch_id"],
-        "additionalProperties": false
-      },
-      "requires": null,
-      "available": true
-    },
-    {
       "name": "stage_statement_import",
-      "description": "Read a bank statement attached to the chat and stage its lines for review. Nothing is recorded until the import is confirmed.",
+      "description": "Stage the lines of a bank statement shared in the chat for review. Nothing is recorded until the import is confirmed.",
       "input_schema": {
         "type": "object",
         "properties": {
-          "attachment_id": {"type": "string", "description": "The statement file attached to the chat."},
           "account_id": {"anyOf": [{"type": "string"}, {"type": "null"}], "description": "The account the statement belongs to."},
-          "options": {
-            "type": "object",
-            "properties": {
-              "skip_duplicates": {"type": "boolean", "default": true},
-              "date_format": {"type": ["string", "null"], "enum": ["DD/MM/YYYY", "MM/DD/YYYY", "YYYY-MM-DD", null]}
-            },
-            "required": ["skip_duplicates", "date_format"],
-            "additionalProperties": false
+          "lines": {
+            "type": "array",
+            "maxItems": 500,
+            "items": {
+              "type": "object",
+              "properties": {
+                "occurred_on": {"type": "string", "description": "YYYY-MM-DD."},
+                "description": {"type": "string"},
+                "amount": {"$ref": "#/$defs/Money"},
+                "kind": {"type": "string", "enum": ["expense", "refund"], "default": "expense"}
+              },
+              "required": ["occurred_on", "description", "amount", "kind"],
+              "additionalProperties": false
+            }
           }
         },
-        "required": ["attachment_id", "account_id", "options"],
+        "required": ["account_id", "lines"],
+        "additionalProperties": false,
+        "$defs": {"Money": {"type": "string", "pattern": "^[0-9]+(\\.[0-9]{1,2})?$"}}
+      },
+      "requires": "chat",
+      "available": true
+    },
+    {
+      "name": "get_statement_import",
+      "description": "Read a staged statement import: its account, status and lines.",
+      "input_schema": {
+        "type": "object",
+        "properties": {"import_id": {"type": "string"}},
+        "required": ["import_id"],
+        "additionalProperties": false
+      },
+      "requires": null,
+      "available": true
+    },
+    {
+      "name": "read_attachment",
+      "description": "Read the text of a file attached to the chat.",
+      "input_schema": {
+        "type": "object",
+        "properties": {"attachment_id": {"type": "string", "description": "The file attached to the chat."}},
+        "required": ["attachment_id"],
         "additionalProperties": false
       },
       "requires": "chat_attachment",
@@ -186,6 +202,9 @@ const jsonx::Value* findTool(std::string_view name) {
   return nullptr;
 }
 
-void addToolRoutes(Router& r) { r.add("GET", "/api/v1/chat/tools", tools); }
+void addToolRoutes(Router& r) {
+  r.add("GET", "/api/v1/chat/tools", tools);
+  addToolCallRoutes(r);
+}
 
 }  // namespace budgora::sandbox

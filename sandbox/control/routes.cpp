@@ -163,6 +163,19 @@ Reply stream(Call& c) {
   return ok();
 }
 
+Reply inFlight(Call& c) {
+  jsonx::Object d;
+  // This request is not counted: control requests never are.
+  d.set("now", int64_t(c.st.inFlight.load()));
+  d.set("peak", int64_t(c.st.inFlightPeak.load()));
+  return json(200, std::move(d));
+}
+
+Reply resetInFlight(Call& c) {
+  c.st.inFlightPeak = c.st.inFlight.load();
+  return ok();
+}
+
 }  // namespace
 
 void addControlRoutes(Router& r) {
@@ -180,6 +193,8 @@ void addControlRoutes(Router& r) {
   r.add("GET", "/__sandbox/settings", settingsAnswer);
   r.add("POST", "/__sandbox/settings", settings);
   r.add("POST", "/__sandbox/tokens", tokens);
+  r.add("GET", "/__sandbox/inflight", inFlight);
+  r.add("DELETE", "/__sandbox/inflight", resetInFlight);
 }
 
 }  // namespace budgora::sandbox

@@ -56,6 +56,7 @@ void addAuthorizeRoutes(Router& r);  // the authorization endpoint and consent
 void addTokenRoutes(Router& r);      // token and revocation endpoints
 void addMeRoutes(Router& r);
 void addToolRoutes(Router& r);        // the assistant's tool catalogue
+void addToolCallRoutes(Router& r);    // direct tool calls, one or a group
 void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
 void addIncomeRoutes(Router& r);   // the writes of income

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <charconv>
+#include <filesystem>
 #include <iostream>
 
 #include "output/output.h"
@@ -17,6 +23,7 @@ namespace {
 constexpr size_t kThreads = 64;         // delays and slow clients hold a thread each
 constexpr size_t kMaxBody = 64u << 20;  // uploads later; far above any API body
 constexpr auto kStartWait = std::chrono::seconds(10);
+constexpr int kBacklog = 256;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 
@@ -39,6 +46,46 @@ std::string bearerToken(const std::string& header) {
   t.erase(0, t.find_first_not_of(' '));
   t.erase(t.find_last_not_of(' ') + 1);
   return t;
+}
+
+// Counts a service request from its logging to its answer being ready.
+class InFlight {
+ public:
+  explicit InFlight(State& st) : st_(st) {
+    int now = ++st_.inFlight;
+    int peak = st_.inFlightPeak.load();
+    while (now > peak && !st_.inFlightPeak.compare_exchange_weak(peak, now)) {
+    }
+  }
+  ~InFlight() { --st_.inFlight; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  State& st_;
+};
+
+// The HTTP library listens with a backlog of 5 (fixed when the system's copy
+// was built): a client opening 32 connections at once then has SYNs dropped
+// and waits a second for each retry. listen() again on the bound socket,
+// found by its port, raises it.
+void raiseBacklog(int port) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = 0;
+    const std::string name = entry.path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    int listening = 0;
+    socklen_t optLen = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) continue;
+    if (addr.ss_family != AF_INET) continue;
+    if (ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port) != port) continue;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) != 0 || !listening)
+      continue;
+    ::listen(fd, kBacklog);
+  }
 }
 
 }  // namespace
@@ -139,6 +186,7 @@ Result<> Server::listen() {
     port_ = http_->bind_to_port(host, opts_.port) ? opts_.port : -1;
   }
   if (port_ <= 0) return fail("cannot listen on " + host + ":" + std::to_string(opts_.port));
+  raiseBacklog(port_);
   base_ =
       std::string(tls ? "https" : "http") + "://" + opts_.hostName + ":" + std::to_string(port_);
 
@@ -189,6 +237,7 @@ void Server::dispatch(const httplib::Request& req, httplib::Response& res) {
       return writeReply(std::move(r), res);
     }
     const uint64_t seq = record(req);
+    InFlight counted(st_);
     Reply r = serve(req);
     // Saved before the answer goes out, so that a client that saw it succeed
     // finds the change after a restart.

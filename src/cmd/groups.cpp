@@ -2,6 +2,7 @@
 // and listing it below, in its group.
 #include "cmd/groups.h"
 
+#include "cmd/agents/agents.h"
 #include "cmd/api/api.h"
 #include "cmd/chats/chats.h"
 #include "cmd/login/login.h"
@@ -38,6 +39,9 @@ std::vector<TopLevel> topLevelCommands() {
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},
+      {"ai", newToolsCmd},
+      {"ai", newCallCmd},
+      {"ai", newBatchCmd},
       {"account", newLoginCmd},
       {"account", newLogoutCmd},
       {"account", newWhoamiCmd},

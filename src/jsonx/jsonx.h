@@ -190,6 +190,13 @@ Result<Value> DecodeBuffer(std::string& buf);
 // Decodes one JSON value that must fill `bytes` (white space aside).
 Result<Value> DecodeExact(std::string_view bytes);
 
+// The elements of a JSON array, or the members of a JSON object (keys
+// unescaped, in input order), each value as the text it was written as
+// (without surrounding white space). An error when the text is not one valid
+// JSON value of that kind.
+Result<std::vector<std::string>> RawElements(std::string_view validArray);
+Result<std::vector<std::pair<std::string, std::string>>> RawMembers(std::string_view validObject);
+
 // `valid` (one JSON value) with two spaces per level and one member or
 // element a line; every token is kept exactly as written, and an empty object
 // or array stays "{}" / "[]".

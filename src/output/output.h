@@ -57,6 +57,8 @@ std::string codeName(int code);
 Result<> JSON(std::ostream& w, const jsonx::Value& v);
 // The same text, as a string (no trailing line break).
 std::string toJSON(const jsonx::Value& v);
+// The same on one line: no indent, no space after ":" (JSON Lines, defaults).
+std::string toCompactJSON(const jsonx::Value& v);
 // Appends `v` as it appears nested `level` deep in a document (its inner lines
 // indented accordingly), for documents written a part at a time.
 void appendJSON(std::string& out, const jsonx::Value& v, int level);

@@ -96,7 +96,8 @@ class Writer {
  public:
   // With a sink, the text goes out in chunks as it grows, so that a large
   // document never sits whole in memory.
-  explicit Writer(std::string& out, std::ostream* sink = nullptr) : out_(out), sink_(sink) {}
+  explicit Writer(std::string& out, std::ostream* sink = nullptr, bool compact = false)
+      : out_(out), sink_(sink), compact_(compact) {}
 
   void flush() {
     sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
@@ -152,6 +153,7 @@ class Writer {
 
  private:
   void newline(int level) {
+    if (compact_) return;
     out_ += '\n';
     out_.append(static_cast<size_t>(level) * 2, ' ');
   }
@@ -203,7 +205,7 @@ class Writer {
       firstOut = false;
       newline(level + 1);
       writeString(out_, m->first);
-      out_ += ": ";
+      out_ += compact_ ? ":" : ": ";
       value(m->second, level + 1);
       if (sink_ && out_.size() >= kChunk) flush();
     }
@@ -216,6 +218,7 @@ class Writer {
 
   std::string& out_;
   std::ostream* sink_;
+  bool compact_;
   std::vector<const Member*> scratch_;
 };
 
@@ -224,6 +227,12 @@ class Writer {
 std::string toJSON(const jsonx::Value& v) {
   std::string out;
   Writer(out).value(v, 0);
+  return out;
+}
+
+std::string toCompactJSON(const jsonx::Value& v) {
+  std::string out;
+  Writer(out, nullptr, true).value(v, 0);
   return out;
 }
 

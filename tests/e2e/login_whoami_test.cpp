@@ -58,7 +58,7 @@ TEST_F(Whoami, PlainTextAndTheThreeRequests) {
   const std::string created = jsonx::Str(jsonx::List(conns, "items").at(0), "createdAt");
   EXPECT_EQ(r.out, plain("demo@budgora.test",
                          "Connection:       Budgora CLI (connected " + created + ")\n",
-                         "7 of 8 available"));
+                         "8 of 9 available"));
   ASSERT_EQ(seen.size(), 3u);
   for (const char* path : {"/api/v1/me", "/api/v1/me/connections", "/api/v1/chat/tools"}) {
     auto it = std::ranges::find_if(seen, [&](const auto& q) { return q.path == path; });
@@ -96,8 +96,8 @@ TEST_F(Whoami, JSONDocument) {
       "  \"email\": \"demo@budgora.test\",\n"
       "  \"main_currency\": \"EUR\",\n"
       "  \"name\": \"Demo User\",\n"
-      "  \"tools_available\": 7,\n"
-      "  \"tools_total\": 8,\n"
+      "  \"tools_available\": 8,\n"
+      "  \"tools_total\": 9,\n"
       "  \"user_id\": \"8d0f5a52-3c1e-4b7a-9a64-2f1d5e0c7b31\"\n"
       "}\n";
   // lastUsedAt moves with every request: compare the shape, then the values.
@@ -248,7 +248,7 @@ TEST_F(Whoami, ColourBoxOnATerminal) {
   const std::string box =
       t.Box("Budgora account", {row("Email", t.Bold("demo@budgora.test")), row("Currency", "EUR"),
                                 row("Connection", "Budgora CLI" + t.Dim(" · connected today ")),
-                                row("Tools", "7 of 8 available"), row("Server", t.Dim(base_)),
+                                row("Tools", "8 of 9 available"), row("Server", t.Dim(base_)),
                                 row("Login in", t.Dim(storeName())),
                                 row("Updates", t.Dim("off: BUDGORA_NO_AUTO_UPDATE"))});
   // Every line but the connection's (its time of day) is known exactly.

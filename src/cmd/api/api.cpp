@@ -42,13 +42,6 @@ Err writeFailure(const std::string& path, const std::string& why) {
   return output::failure(output::Exit::Failed, "cannot write " + path + ": " + why);
 }
 
-Result<std::string> readAll(std::istream* in) {
-  if (!in) return fail("no standard input");
-  std::string s{std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>()};
-  if (in->bad()) return fail("read error");
-  return s;
-}
-
 Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
                  std::vector<std::string> args) {
   const std::string method = asciiUpper(args[0]);
@@ -98,6 +91,13 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
 }
 
 }  // namespace
+
+Result<std::string> readAll(std::istream* in) {
+  if (!in) return fail("no standard input");
+  std::string s{std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>()};
+  if (in->bad()) return fail("read error");
+  return s;
+}
 
 std::string marshalIndent(const jsonx::Value& v) {
   if (const std::string* s = v.asString()) return *s;

@@ -1,6 +1,7 @@
 // Direct calls for agents and scripts: `api` (any route, raw JSON in and out).
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ namespace budgora::cmd {
 
 std::unique_ptr<Command> newAPICmd();
 
+// Everything left on the stream (standard input, no size limit).
+Result<std::string> readAll(std::istream* in);
 // A text value as its characters; any other value as indented JSON without a
 // final line break.
 std::string marshalIndent(const jsonx::Value& v);

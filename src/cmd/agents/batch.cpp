@@ -1,0 +1,128 @@
+// `batch`: many tool calls and API calls at once, the fast path for agents.
+// The output is always JSON; --json changes nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "app/app.h"
+#include "cli/usage.h"
+#include "cmd/agents/agents.h"
+#include "cmd/agents/batch_run.h"
+#include "output/output.h"
+
+namespace budgora::cmd {
+
+namespace {
+
+using agents::Plan;
+
+struct BatchFlags {
+  Plan plan;
+  std::string timeout = formatDuration(std::chrono::minutes(10));
+};
+
+constexpr const char* kBatchLong =
+    "Run many independent operations in one command. Each operation is one of:\n"
+    "  {\"id\": \"a\", \"tool\": \"<tool name>\", \"args\": {...}}   a Budgora assistant tool\n"
+    "  {\"id\": \"b\", \"api\": \"METHOD /path\", \"body\": {...}}     any /api/v1 route\n"
+    "The input is a JSON array or JSON Lines, from a file or stdin; id is optional (default:\n"
+    "the position, from 1). Tool calls go to the server in groups of up to 50, which it runs\n"
+    "in parallel; API calls run in parallel here; --concurrency (default 8) caps the requests\n"
+    "in flight. Operations are independent: one that needs another's result belongs in a later\n"
+    "batch. The output is always JSON: {\"ok\": all succeeded, \"results\": [{id, kind, ok,\n"
+    "result, error, ...}]} in input order; --jsonl prints one result per line as each\n"
+    "finishes. The exit code is 0 when every operation succeeded, otherwise the exit code the\n"
+    "failed ones share, else 1.";
+
+constexpr const char* kBatchExample =
+    "  budgora batch ops.json\n"
+    "  printf '%s\\n' '{\"tool\":\"list_categories\",\"args\":{}}' '{\"api\":\"GET /me\"}' | "
+    "budgora batch\n"
+    "  budgora batch ops.jsonl --concurrency 16 --jsonl";
+
+Result<std::string> readSource(app& a, Command& c, const std::vector<std::string>& args) {
+  const bool fromStdin = args.empty() || args[0] == "-";
+  if (args.empty() && isTerminalFile(a.inFd))
+    return fail(usagef(c, "give a file, or pipe the operations on stdin"));
+  if (fromStdin) {
+    if (!a.in) return fail(usagef(c, "cannot read the batch: no standard input"));
+    std::string s{std::istreambuf_iterator<char>(*a.in), std::istreambuf_iterator<char>()};
+    if (a.in->bad()) return fail(usagef(c, "cannot read the batch: read error"));
+    return s;
+  }
+  std::ifstream f(args[0], std::ios::binary);
+  if (!f)
+    return fail(usagef(c, "cannot read the batch: open {}: {}", args[0], std::strerror(errno)));
+  std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  if (f.bad()) return fail(usagef(c, "cannot read the batch: read {}: read error", args[0]));
+  return s;
+}
+
+Result<> finalLine(const app& a, const agents::Report& r, size_t count) {
+  if (r.failed > 0) {
+    std::string text = fmt::format("{} of {} operations failed", r.failed, count);
+    a.errs.Println(a.errs.Color ? a.errs.Fail(text) : "budgora: " + text);
+    a.errs.Flush();
+    output::Error e = output::record(output::Exit(r.code), text);
+    e.Silent = true;
+    return fail(output::asErr(std::move(e)));
+  }
+  if (a.errs.Color && !a.quiet) {
+    a.errs.Println(a.errs.Success(fmt::format("{} operations done", count)));
+    a.errs.Flush();
+  }
+  return {};
+}
+
+Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
+                   const std::vector<std::string>& args) {
+  if (f.plan.concurrency < 1 || f.plan.concurrency > 32)
+    return fail(usagef(c, "--concurrency must be 1-32"));
+  auto text = readSource(a, c, args);
+  if (!text) return fail(text.error());
+  auto ops = agents::readBatch(*text);
+  if (!ops) return fail(usageError(c, ops.error()));
+  text->clear();
+  text->shrink_to_fit();
+
+  std::vector<jsonx::Value> results = agents::runBatch(ctx, a, *ops, f.plan);
+  agents::Report r = agents::report(results);
+  if (!f.plan.jsonl) {
+    jsonx::Object doc;
+    doc.set("ok", r.failed == 0);
+    doc.set("count", int64_t(results.size()));
+    doc.set("failed", r.failed);
+    doc.set("results", jsonx::Array(std::move(results)));
+    if (auto w = output::JSON(*a.stdOut, doc); !w) return w;
+  }
+  // Past the deadline the run wrapper reports the time-out itself.
+  if (ctx.deadlinePassed()) {
+    if (auto e = ctx.err()) return fail(*e);
+  }
+  return finalLine(a, r, ops->size());
+}
+
+}  // namespace
+
+std::unique_ptr<Command> newBatchCmd() {
+  auto c = Command::make("batch [<file>|-]",
+                         "Run many tool calls and API calls at once, in parallel (the fast path "
+                         "for agents)");
+  c->longHelp(kBatchLong).example(kBatchExample);
+  auto& f = c->own<BatchFlags>();
+  c->flag(f.plan.concurrency, "concurrency", "requests in flight at once, 1-32");
+  c->flag(f.plan.chat, "chat", "chat id passed to every tool call (statement import)");
+  c->flag(f.plan.jsonl, "jsonl", "print each result as one JSON line as soon as it finishes");
+  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  c->args(atMost(1));
+  c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
+    return batchBody(ctx, a, cmd, f, args);
+  }));
+  return c;
+}
+
+}  // namespace budgora::cmd
