@@ -74,8 +74,8 @@ void peopleTable(const app& a, const jsonx::Array& people, std::string_view curr
 }
 
 void owedLine(const app& a, const jsonx::Value& totals, std::string_view currency) {
-  std::string_view owe = jsonx::Str(totals, "youOwe");
-  const std::string youOwe(owe.starts_with('-') ? owe.substr(1) : owe);
+  const std::string owe = jsonx::Str(totals, "youOwe");
+  const std::string youOwe = owe.starts_with('-') ? owe.substr(1) : owe;
   const std::string line =
       fmt::format("Owed to you: {} · You owe: {}", money(jsonx::Str(totals, "owedToYou"), currency),
                   money(youOwe, currency));
