@@ -83,6 +83,10 @@ struct StreamFault {
   std::string limit;
   // POST chat/messages answers 200 application/json instead of a stream.
   bool notStream = false;
+  // The reply is this many bytes of varied text in the usual delta pieces,
+  // instead of the script's answer, and no tool runs (0: the script answers).
+  // It gives benchmarks a large reply that is the same every time.
+  int64_t replyBytes = 0;
 };
 
 inline constexpr size_t kLoggedBodyLimit = 64 * 1024;

@@ -46,8 +46,17 @@ struct Turn {
   std::vector<jsonx::Object> events;  // events[i] has seq i + 1
   size_t delivered = 0;               // events handed to any stream so far
   bool finished = false;              // its terminal event went out
+  bool firstDeltaSent = false;
   StreamFault fault;
   int dropsLeft = 0;
+};
+
+// When a stream last handed its turn's first delta to the socket, on the
+// steady (monotonic) clock, so that a benchmark on this machine can tell how
+// long the client took to show it.
+struct FirstDelta {
+  std::string turnId;
+  int64_t steadyNs = 0;
 };
 
 struct Assistant {
@@ -56,6 +65,7 @@ struct Assistant {
   std::map<std::string, ChatAttachment> attachments;
   std::map<std::string, jsonx::Object> imports;  // staged statement imports
   StreamFault fault;
+  FirstDelta firstDelta;
   // Streams wait on this between events (the lock released); a cancel and
   // the server's stop wake them.
   std::condition_variable cv;
@@ -73,6 +83,10 @@ std::vector<jsonx::Object> scriptTurn(State& st, const std::string& turnId,
                                       const std::string& content,
                                       const std::vector<const ChatAttachment*>& files,
                                       std::string& reply);
+
+// `n` bytes of text that reads like prose (words, punctuation, some
+// multi-byte characters, line breaks), the same for the same `n`.
+std::string proseOfSize(size_t n);
 
 // "text" cut into pieces of a few code points, so that pieces end next to
 // multi-byte characters and inside links.

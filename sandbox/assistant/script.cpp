@@ -170,6 +170,33 @@ void stageImport(State& st, script& s, const ChatAttachment& file) {
 
 }  // namespace
 
+std::string proseOfSize(size_t n) {
+  static constexpr std::string_view kWords[] = {
+      "the",    "budget",   "for",     "groceries", "went",   "over",     "by",   "12.50 €",
+      "this",   "month,",   "and",     "rent",      "stayed", "flat.",    "café", "—",
+      "travel", "“Lisbon”", "was",     "cheaper",   "than",   "planned;", "a",    "naïve",
+      "guess",  "puts",     "savings", "at",        "18 %",   "of",       "pay.", "Bills"};
+  std::string out;
+  out.reserve(n);
+  uint64_t x = 0x9E3779B97F4A7C15ull;  // a fixed seed: the same text every time
+  size_t line = 0;
+  for (;;) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string_view w = kWords[(x >> 33) % std::size(kWords)];
+    const char sep = line + w.size() > 72 ? '\n' : ' ';
+    if (out.size() + w.size() + 1 > n) break;
+    if (!out.empty()) {
+      out += sep;
+      line = sep == '\n' ? 0 : line + 1;
+    }
+    out += w;
+    line += w.size();
+  }
+  // Whole words only, so the rest is ASCII and no character is cut.
+  out.append(n - out.size(), '.');
+  return out;
+}
+
 std::vector<std::string> deltaPieces(const std::string& text) {
   std::vector<std::string> out;
   std::string cur;
@@ -201,7 +228,9 @@ std::vector<jsonx::Object> scriptTurn(State& st, const std::string& turnId,
   const ChatAttachment* csv = nullptr;
   for (const ChatAttachment* f : files)
     if (!csv && isCSV(*f)) csv = f;
-  if (csv) {
+  if (st.assistant.fault.replyBytes > 0) {
+    s.say(proseOfSize(size_t(st.assistant.fault.replyBytes)));
+  } else if (csv) {
     stageImport(st, s, *csv);
   } else if (std::regex_search(content, m, spent) && money::parseAmount(m[1].str())) {
     recordExpense(st, s, *money::parseAmount(m[1].str()), m[2].str());

@@ -14,6 +14,13 @@ namespace {
 
 constexpr auto kLongestHold = std::chrono::minutes(2);
 constexpr size_t kMaxContent = size_t{1} << 20;
+constexpr size_t kWriteTogether = size_t{64} << 10;
+
+int64_t steadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool canceled(const Turn& t) {
   return !t.events.empty() && textOf(t.events.back(), "type") == "turn.canceled";
@@ -69,19 +76,35 @@ struct turnStream {
       return std::nullopt;
     }
     if (next >= t.events.size()) return std::nullopt;
-    const size_t seq = next + 1;
-    std::string framed = frame(t.events[next], seq);
-    const bool last = terminal(t.events[next]);
+    std::string framed;
+    // Events that are ready go out together, as a busy server writes them,
+    // unless a fault counts or spaces them one by one; the first delta ends
+    // its write, so that it is not held back by the text after it.
+    const bool together = t.fault.delay.count() == 0 && t.fault.holdAfter == 0 && !dropping;
+    bool firstDelta = false;
+    do firstDelta = take(as, t, framed);
+    while (together && !firstDelta && framed.size() < kWriteTogether && next < t.events.size() &&
+           !t.finished);
+    if (firstDelta) as.firstDelta = FirstDelta{t.id, steadyNowNs()};
+    return framed;
+  }
+
+  // Frames the next event onto `out`; true when it is the turn's first delta.
+  bool take(Assistant& as, Turn& t, std::string& out) {
+    const jsonx::Object& e = t.events[next];
+    out += frame(e, next + 1);
+    const bool first = textOf(e, "type") == "assistant.delta" && !t.firstDeltaSent;
     ++next;
     ++sent;
     t.delivered = std::max(t.delivered, next);
-    if (last) {
+    if (first) t.firstDeltaSent = true;
+    if (terminal(e)) {
       t.finished = true;
       auto chat = as.chats.find(t.chatId);
       if (chat != as.chats.end() && chat->second.runningTurn == t.id)
         chat->second.runningTurn.clear();
     }
-    return framed;
+    return first;
   }
 };
 

@@ -8,6 +8,9 @@
 namespace budgora::sandbox {
 namespace {
 
+// A reply this large is framed as some 13 million events, held at once.
+constexpr int64_t kMaxReplyBytes = int64_t{64} << 20;
+
 Reply ok() {
   jsonx::Object d;
   d.set("ok", true);
@@ -139,17 +142,22 @@ Reply tokens(Call& c) {
 }
 
 // {"dropAfter", "drops", "forgetOnDrop", "delayMs", "holdAfter", "errorCode",
-// "errorMessage", "limit", "notStream"}: how the next turns' streams misbehave.
+// "errorMessage", "limit", "notStream", "replyBytes"}: how the next turns'
+// streams misbehave.
 Reply stream(Call& c) {
   auto doc = jsonObjectBody(c.req);
   if (!doc) return badRequest(doc.error());
   StreamFault f;
   auto dropAfter = intMember(*doc, "dropAfter", 0), drops = intMember(*doc, "drops", 1),
-       delay = intMember(*doc, "delayMs", 0), hold = intMember(*doc, "holdAfter", 0);
-  for (const auto* r : {&dropAfter, &drops, &delay, &hold})
+       delay = intMember(*doc, "delayMs", 0), hold = intMember(*doc, "holdAfter", 0),
+       replyBytes = intMember(*doc, "replyBytes", 0);
+  for (const auto* r : {&dropAfter, &drops, &delay, &hold, &replyBytes})
     if (!*r) return badRequest(r->error());
   if (*dropAfter < 0 || *drops < 0 || *delay < 0 || *delay > 60000 || *hold < 0)
     return badRequest(Err("counts must be 0 or more and delayMs at most 60000"));
+  if (*replyBytes < 0 || *replyBytes > kMaxReplyBytes)
+    return badRequest(Err("replyBytes must be 0-" + std::to_string(kMaxReplyBytes)));
+  f.replyBytes = *replyBytes;
   f.dropAfter = int(*dropAfter);
   f.drops = int(*drops);
   f.delay = std::chrono::milliseconds(*delay);
@@ -161,6 +169,14 @@ Reply stream(Call& c) {
   f.limit = jsonx::Str(*doc, "limit");
   c.st.assistant.fault = std::move(f);
   return ok();
+}
+
+// The turn whose first delta a stream wrote last, and when (steady clock, ns).
+Reply firstDelta(Call& c) {
+  jsonx::Object d;
+  d.set("turnId", c.st.assistant.firstDelta.turnId);
+  d.set("firstDeltaSteadyNs", c.st.assistant.firstDelta.steadyNs);
+  return json(200, std::move(d));
 }
 
 Reply inFlight(Call& c) {
@@ -180,6 +196,7 @@ Reply resetInFlight(Call& c) {
 
 void addControlRoutes(Router& r) {
   r.add("POST", "/__sandbox/stream", stream);
+  r.add("GET", "/__sandbox/stream", firstDelta);
   r.add("POST", "/__sandbox/seed", seed);
   r.add("POST", "/__sandbox/generate", generate);
   r.add("GET", "/__sandbox/ledger", ledger);

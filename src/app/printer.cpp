@@ -79,7 +79,7 @@ void replyPrinter::write(std::string_view text) {
         a_.out.Write(ui::Clean(ready));
         ready.clear();
       }
-      endLine();
+      closeLine();
       continue;
     }
     run_ += ch;
@@ -89,10 +89,16 @@ void replyPrinter::write(std::string_view text) {
     openLine_ = true;
   }
   if (!ready.empty()) a_.out.Write(ui::Clean(ready));
+}
+
+void replyPrinter::flush() { a_.out.Flush(); }
+
+void replyPrinter::endLine() {
+  closeLine();
   a_.out.Flush();
 }
 
-void replyPrinter::endLine() {
+void replyPrinter::closeLine() {
   stop();
   std::string run;
   run.swap(run_);
@@ -101,12 +107,13 @@ void replyPrinter::endLine() {
     a_.out.Println(reviewLine(a_.out, id));
   else
     a_.out.Println(ui::Clean(run));
-  a_.out.Flush();
   openLine_ = false;
 }
 
 void replyPrinter::progress(std::string_view coloured, std::string_view plain) {
   stop();
+  // The reply so far goes out before a line on the other stream.
+  a_.out.Flush();
   if (a_.errs.Color) {
     if (openLine_ && a_.out.Color) {
       a_.out.Println();

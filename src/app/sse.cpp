@@ -45,9 +45,11 @@ bool sseReader::line(std::string_view l) {
     value = l.substr(colon + 1);
     if (value.starts_with(' ')) value.remove_prefix(1);
   }
-  if (name == "data")
-    data_.emplace_back(value);
-  else if (name == "event")
+  if (name == "data") {
+    if (hasData_) data_ += '\n';
+    data_.append(value);
+    hasData_ = true;
+  } else if (name == "event")
     event_ = value;
   else if (name == "id")
     id_ = value;
@@ -56,15 +58,10 @@ bool sseReader::line(std::string_view l) {
 
 bool sseReader::dispatch() {
   bool stop = false;
-  if (!data_.empty() || !event_.empty()) {
-    std::string joined;
-    for (size_t i = 0; i < data_.size(); ++i) {
-      if (i) joined += '\n';
-      joined += data_[i];
-    }
-    stop = handler_(id_, event_, joined);
-  }
+  if (hasData_ || !event_.empty()) stop = handler_(id_, event_, data_);
+  // clear() keeps the room, so the next event's data needs no new buffer.
   data_.clear();
+  hasData_ = false;
   event_.clear();
   id_.clear();
   return stop;

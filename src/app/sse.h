@@ -46,7 +46,9 @@ class sseReader {
 
   SSEHandler handler_;
   std::string pending_;  // the current line, not yet ended
-  std::vector<std::string> data_;
+  // The data lines so far, joined with "\n" as they come (no copy at the end).
+  std::string data_;
+  bool hasData_ = false;
   std::string event_, id_;
   bool stopped_ = false;
   std::optional<Err> err_;

@@ -24,7 +24,8 @@ struct streamAnswer {
 // (`broken`), not the request's.
 Result<streamAnswer> transferStream(const Context& ctx, const app& a, const std::string& method,
                                     const std::string& path, const std::optional<std::string>& body,
-                                    sseReader& reader, std::optional<Err>& broken) {
+                                    sseReader& reader, replyPrinter& p,
+                                    std::optional<Err>& broken) {
   const std::string url = apiPath(a.apiURL, path);
   streamAnswer got;
   bool started = false;
@@ -32,7 +33,9 @@ Result<streamAnswer> transferStream(const Context& ctx, const app& a, const std:
     started = true;
     if (got.head.size() < kMaxNonStream)
       got.head.append(chunk.substr(0, kMaxNonStream - got.head.size()));
-    return reader.feed(chunk);
+    const bool more = reader.feed(chunk);
+    p.flush();
+    return more;
   };
   if (a.transport) {
     auto ans = a.transport(ctx, call{method, url, body});
@@ -88,7 +91,7 @@ Result<> streamTurn(const Context& ctx, const app& a, std::string_view firstMeth
       return onEvent(a, id, ev, data, t, p);
     });
     std::optional<Err> broken;
-    auto ans = transferStream(ctx, a, method, path, body, reader, broken);
+    auto ans = transferStream(ctx, a, method, path, body, reader, p, broken);
     if (!ans) {
       const auth::HTTPError* h = ans.error().as<auth::HTTPError>();
       if (reconnects > 0 && h && h->Status == 404) {

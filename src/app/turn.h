@@ -43,7 +43,11 @@ class replyPrinter {
  public:
   replyPrinter(const app& a, std::function<void()> stopSpinner);
 
+  // Writes without flushing: `flush` shows it, once per piece of the stream
+  // received rather than once per delta, so that a long reply costs a write
+  // per network read and not per few characters.
   void write(std::string_view text);
+  void flush();
   void endLine();
   // A progress line on stderr (coloured or plain), ending an open reply line
   // first when both streams are colour terminals.
@@ -52,7 +56,7 @@ class replyPrinter {
 
  private:
   void stop();
-  void flushRun();
+  void closeLine();
 
   const app& a_;
   std::function<void()> stopSpinner_;
