@@ -21,6 +21,7 @@
 #include "core/quote.h"
 #include "format/format.h"
 #include "httpclient/httpclient.h"
+#include "jsonx/rekey.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -35,6 +36,55 @@ jsonx::Value okValue() {
   jsonx::Object o;
   o.set("ok", true);
   return o;
+}
+
+// An answer's value; an empty answer is {"ok": true}. Decoded where it lies:
+// the body only gains the parser's padding.
+Result<jsonx::Value> decoded(std::string& body) {
+  if (blank(body)) return okValue();
+  auto v = jsonx::DecodeBuffer(body);
+  if (!v) return fail(Err::wrapf("the server's answer is not JSON", v.error()));
+  return std::move(*v);
+}
+
+// A page's items (its last "items" when that is a list), and its next cursor.
+jsonx::Array* itemsOf(jsonx::Value& page) {
+  jsonx::Object* obj = page.asObject();
+  jsonx::Value* got = obj ? obj->find("items") : nullptr;
+  return got ? got->asArray() : nullptr;
+}
+
+std::string cursorOf(const jsonx::Value& page) {
+  std::string cursor = jsonx::Str(page, "nextCursor");
+  return cursor.empty() ? jsonx::Str(page, "next_cursor") : cursor;
+}
+
+// Reads one page's answer: its next cursor, "" after the last page (or to stop).
+using PageReader = std::function<Result<std::string>(std::string& body)>;
+
+// The cursor walk behind every paged read. A service that hands back a cursor
+// it already gave would keep this loop asking for ever.
+Result<> walkPages(const app& a, const Context& ctx, std::string_view path, int pageSize,
+                   const PageReader& read) {
+  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
+  const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
+  std::string cursor;
+  std::unordered_set<std::string> seen;
+  for (;;) {
+    std::string p = first;
+    if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
+    auto answer = a.send(ctx, "GET", p);
+    if (!answer) return fail(answer.error());
+    auto next = read(answer->body);
+    if (!next) return fail(next.error());
+    cursor = std::move(*next);
+    if (cursor.empty()) return {};
+    if (!seen.insert(cursor).second)
+      return fail(output::failure(
+          output::Exit::Unavailable,
+          "the server sent the page cursor " + quote(cursor) + " a second time; stopped listing",
+          std::string(kHintLater)));
+  }
 }
 
 }  // namespace
@@ -143,10 +193,7 @@ Result<jsonx::Value> app::fetch(const Context& ctx, std::string_view method, std
                                 const Body& body) const {
   auto a = send(ctx, method, path, body);
   if (!a) return fail(a.error());
-  if (blank(a->body)) return okValue();
-  auto v = jsonx::Decode(a->body);
-  if (!v) return fail(Err::wrapf("the server's answer is not JSON", v.error()));
-  return std::move(*v);
+  return decoded(a->body);
 }
 
 Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::string_view method,
@@ -159,31 +206,14 @@ Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::
 
 Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
                        const std::function<bool(jsonx::Array&)>& take) const {
-  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
-  const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
-  std::string cursor;
-  // A service that hands back a cursor it already gave would keep this loop
-  // asking for ever.
-  std::unordered_set<std::string> seen;
-  for (;;) {
-    std::string p = first;
-    if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
-    auto page = fetch(ctx, "GET", p);
+  return walkPages(*this, ctx, path, pageSize, [&](std::string& body) -> Result<std::string> {
+    auto page = decoded(body);
     if (!page) return fail(page.error());
-    jsonx::Object* obj = page->asObject();
-    jsonx::Value* got = obj ? obj->find("items") : nullptr;
     jsonx::Array none;
-    jsonx::Array* items = got ? got->asArray() : nullptr;
-    if (!take(items ? *items : none)) return {};
-    cursor = jsonx::Str(*page, "nextCursor");
-    if (cursor.empty()) cursor = jsonx::Str(*page, "next_cursor");
-    if (cursor.empty()) return {};
-    if (!seen.insert(cursor).second)
-      return fail(output::failure(
-          output::Exit::Unavailable,
-          "the server sent the page cursor " + quote(cursor) + " a second time; stopped listing",
-          std::string(kHintLater)));
-  }
+    jsonx::Array* items = itemsOf(*page);
+    if (!take(items ? *items : none)) return std::string();
+    return cursorOf(*page);
+  });
 }
 
 Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int pageSize,
@@ -208,17 +238,31 @@ Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) co
   jsonText doc;
   std::string cur = "{\n  \"items\": [";
   size_t count = 0;
-  auto r = eachPage(ctx, path, kAllPageSize, [&](jsonx::Array& items) {
-    for (jsonx::Value& it : items) {
-      cur += count++ ? ",\n    " : "\n    ";
-      output::appendJSON(cur, jsonx::Snake(std::move(it)), 2);
-      if (cur.size() >= kPiece) {
-        doc.push_back(std::move(cur));
-        cur.clear();
-        cur.reserve(kPiece + kPiece / 8);
-      }
+  jsonx::ListRekeyer rekey;
+  auto r = walkPages(*this, ctx, path, kAllPageSize, [&](std::string& body) -> Result<std::string> {
+    if (blank(body)) return std::string();
+    std::string cursor;
+    if (auto got = rekey.Append(body, cur, 2, count)) {
+      count += got->items;
+      cursor = got->nextCursor.empty() ? std::move(got->next_cursor) : std::move(got->nextCursor);
+    } else {
+      // What the streaming walk does not take, the tree reads exactly, or
+      // says why it cannot.
+      auto page = decoded(body);
+      if (!page) return fail(page.error());
+      if (jsonx::Array* items = itemsOf(*page))
+        for (jsonx::Value& it : *items) {
+          cur += count++ ? ",\n    " : "\n    ";
+          output::appendJSON(cur, jsonx::Snake(std::move(it)), 2);
+        }
+      cursor = cursorOf(*page);
     }
-    return true;
+    if (cur.size() >= kPiece) {
+      doc.push_back(std::move(cur));
+      cur.clear();
+      cur.reserve(kPiece + kPiece / 4);
+    }
+    return cursor;
   });
   if (!r) return fail(r.error());
   cur += count ? "\n  ],\n" : "],\n";
