@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/classify.h"
+#include "app/pagetext.h"
 #include "cli/usage.h"
 #include "core/quote.h"
 #include "format/format.h"
@@ -57,6 +58,31 @@ jsonx::Array* itemsOf(jsonx::Value& page) {
 std::string cursorOf(const jsonx::Value& page) {
   std::string cursor = jsonx::Str(page, "nextCursor");
   return cursor.empty() ? jsonx::Str(page, "next_cursor") : cursor;
+}
+
+// A page's items as the listing writes them, each after ",\n    ", from its tree.
+std::string itemsText(jsonx::Value& page) {
+  std::string text;
+  if (jsonx::Array* items = itemsOf(page))
+    for (jsonx::Value& it : *items) {
+      text += ",\n    ";
+      output::appendJSON(text, jsonx::Snake(std::move(it)), 2);
+    }
+  return text;
+}
+
+// A worker's writer: the streaming walk, and the tree for what it does not
+// take (which the tree reads exactly, or says why it cannot).
+PageText::Writer pageWriter() {
+  auto rekey = std::make_shared<jsonx::ListRekeyer>();
+  return [rekey](std::string& answer) -> Result<std::string> {
+    std::string text;
+    text.reserve(answer.size() + answer.size() / 2);
+    if (rekey->Append(answer, text, 2, 1)) return text;
+    auto page = decoded(answer);
+    if (!page) return fail(page.error());
+    return itemsText(*page);
+  };
 }
 
 // Reads one page's answer: its next cursor, "" after the last page (or to stop).
@@ -233,41 +259,29 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
   return all;
 }
 
+// Each page's cursor is read first, with its items passed over, so that the
+// next page is asked for while workers write this one's items; a page whose
+// cursor cannot be read so is read as a tree here, which also says what is
+// wrong with it. Nothing is printed until every page has been written.
 Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) const {
-  constexpr size_t kPiece = size_t{1} << 20;
-  jsonText doc;
-  std::string cur = "{\n  \"items\": [";
-  size_t count = 0;
-  jsonx::ListRekeyer rekey;
+  const unsigned cores = std::thread::hardware_concurrency();
+  PageText pages(int(std::clamp(cores, 2u, 4u)) - 1, [] { return pageWriter(); });
+  jsonx::ListRekeyer cursors;
   auto r = walkPages(*this, ctx, path, kAllPageSize, [&](std::string& body) -> Result<std::string> {
     if (blank(body)) return std::string();
-    std::string cursor;
-    if (auto got = rekey.Append(body, cur, 2, count)) {
-      count += got->items;
-      cursor = got->nextCursor.empty() ? std::move(got->next_cursor) : std::move(got->nextCursor);
-    } else {
-      // What the streaming walk does not take, the tree reads exactly, or
-      // says why it cannot.
-      auto page = decoded(body);
-      if (!page) return fail(page.error());
-      if (jsonx::Array* items = itemsOf(*page))
-        for (jsonx::Value& it : *items) {
-          cur += count++ ? ",\n    " : "\n    ";
-          output::appendJSON(cur, jsonx::Snake(std::move(it)), 2);
-        }
-      cursor = cursorOf(*page);
+    if (auto got = cursors.Cursors(body)) {
+      pages.add(std::move(body));
+      return got->nextCursor.empty() ? std::move(got->next_cursor) : std::move(got->nextCursor);
     }
-    if (cur.size() >= kPiece) {
-      doc.push_back(std::move(cur));
-      cur.clear();
-      cur.reserve(kPiece + kPiece / 4);
-    }
-    return cursor;
+    auto page = decoded(body);
+    if (!page) return fail(page.error());
+    pages.addWritten(itemsText(*page));
+    return cursorOf(*page);
   });
+  auto doc = pages.join();
+  // A page that failed came before the failure that ended the walk.
+  if (!doc) return doc;
   if (!r) return fail(r.error());
-  cur += count ? "\n  ],\n" : "],\n";
-  cur += "  \"next_cursor\": null\n}\n";
-  doc.push_back(std::move(cur));
   return doc;
 }
 

@@ -7,6 +7,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +28,24 @@ struct Key {
   std::string snake;   // the re-keyed text, which the members sort by
   std::string quoted;  // "\"snake\": "
   bool times = false;  // its text values are times to rewrite
+  // The place of `snake` among the known keys' (equal texts, equal ranks), so
+  // that members sort by comparing numbers; kUnranked past the cache's bound.
+  uint32_t rank = 0;
 };
+
+constexpr uint32_t kUnranked = UINT32_MAX;
+// Keys remembered per listing: an answer keyed by ids must not grow the
+// cache (and its re-ranking) without end.
+constexpr size_t kMostKeys = 1024;
+
+bool before(const Key& a, const Key& b) {
+  if (a.rank != kUnranked && b.rank != kUnranked) return a.rank < b.rank;
+  return a.snake < b.snake;
+}
+bool same(const Key& a, const Key& b) {
+  if (a.rank != kUnranked && b.rank != kUnranked) return a.rank == b.rank;
+  return a.snake == b.snake;
+}
 
 struct Hash {
   using is_transparent = void;
@@ -51,7 +70,10 @@ class Walk {
   std::string* out = nullptr;
 
   // Forgets the members of objects a failed walk left open.
-  void reset() { spans_.clear(); }
+  void reset() {
+    spans_.clear();
+    unranked_.clear();
+  }
 
   bool value(od::value v, int level, int depth) {
     od::json_type t;
@@ -121,16 +143,32 @@ class Walk {
   const Key* key(od::field& f) {
     std::string_view text;
     if (!keyText(f, text)) return nullptr;
-    auto it = keys_.find(text);
-    if (it == keys_.end()) {
-      Key k;
-      k.snake = SnakeKey(text);
-      AppendString(k.quoted, k.snake);
-      k.quoted += ": ";
-      k.times = rules::timeKey(k.snake);
-      it = keys_.emplace(std::string(text), std::move(k)).first;
+    if (auto it = keys_.find(text); it != keys_.end()) return &it->second;
+    Key k;
+    k.snake = SnakeKey(text);
+    AppendString(k.quoted, k.snake);
+    k.quoted += ": ";
+    k.times = rules::timeKey(k.snake);
+    if (keys_.size() >= kMostKeys) {
+      k.rank = kUnranked;
+      return &unranked_.emplace_back(std::move(k));
     }
-    return &it->second;
+    Key* added = &keys_.emplace(std::string(text), std::move(k)).first->second;
+    rerank();
+    return added;
+  }
+
+  void rerank() {
+    std::vector<Key*> all;
+    all.reserve(keys_.size());
+    for (auto& [text, k] : keys_) all.push_back(&k);
+    std::sort(all.begin(), all.end(),
+              [](const Key* a, const Key* b) { return a->snake < b->snake; });
+    uint32_t rank = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (i > 0 && all[i]->snake != all[i - 1]->snake) ++rank;
+      all[i]->rank = rank;
+    }
   }
 
   bool object(od::value v, int level, int depth) {
@@ -147,7 +185,7 @@ class Walk {
       const Key* k = key(f);
       if (!k) return false;
       if (spans_.size() > base) {
-        if (!(spans_.back().key->snake < k->snake)) sorted = false;
+        if (!before(*spans_.back().key, *k)) sorted = false;
         *out += ',';
       }
       newline(level + 1);
@@ -181,12 +219,17 @@ class Walk {
     const size_t from = open + 1;
     scratch_.assign(*out, from, std::string::npos);
     auto first = spans_.begin() + static_cast<ptrdiff_t>(base);
-    std::stable_sort(first, spans_.end(),
-                     [](const Span& a, const Span& b) { return a.key->snake < b.key->snake; });
+    auto less = [](const Span& a, const Span& b) { return before(*a.key, *b.key); };
+    if (spans_.end() - first <= 16) {
+      for (auto it = first + 1; it < spans_.end(); ++it)  // insertion sort: stable, fast when small
+        for (auto k = it; k > first && less(*k, *(k - 1)); --k) std::iter_swap(k, k - 1);
+    } else {
+      std::stable_sort(first, spans_.end(), less);
+    }
     out->resize(from);
     bool any = false;
     for (auto it = first; it != spans_.end(); ++it) {
-      if (it + 1 != spans_.end() && (it + 1)->key->snake == it->key->snake) continue;
+      if (it + 1 != spans_.end() && same(*(it + 1)->key, *it->key)) continue;
       if (any) *out += ',';
       any = true;
       newline(level + 1);
@@ -214,6 +257,7 @@ class Walk {
   }
 
   std::unordered_map<std::string, Key, Hash, std::equal_to<>> keys_;
+  std::deque<Key> unranked_;  // this page's keys past the bound
   std::vector<Span> spans_;
   std::string scratch_;
 };
@@ -273,7 +317,9 @@ struct ListRekeyer::Impl {
     }
   }
 
-  bool page(std::string& answer, std::string& out, int level, size_t before, ListPage& got) {
+  // With `out` null, only the cursors are read: the items are passed over
+  // unread (and unchecked).
+  bool page(std::string& answer, std::string* out, int level, size_t before, ListPage& got) {
     if (answer.capacity() < answer.size() + simdjson::SIMDJSON_PADDING)
       answer.reserve(answer.size() + simdjson::SIMDJSON_PADDING);
     simdjson::padded_string_view padded(answer.data(), answer.size(), answer.capacity());
@@ -284,7 +330,7 @@ struct ListRekeyer::Impl {
     if (parser.iterate(padded).get(doc) || doc.type().get(t) || t != od::json_type::object ||
         doc.get_value().get(root) || root.get_object().get(o))
       return false;
-    const size_t mark = out.size();
+    const size_t mark = out ? out->size() : 0;
     walk.reset();
     for (auto field : o) {
       od::field f;
@@ -293,16 +339,17 @@ struct ListRekeyer::Impl {
       od::value v = f.value();
       bool ok;
       if (key == "items") {
+        if (!out) continue;
         // A later "items" replaces an earlier one, as lookups read it.
-        out.resize(mark);
+        out->resize(mark);
         got.items = 0;
-        ok = items(v, out, level, before, got);
+        ok = items(v, *out, level, before, got);
       } else if (key == "nextCursor") {
         ok = cursor(v, got.nextCursor);
       } else if (key == "next_cursor") {
         ok = cursor(v, got.next_cursor);
       } else {
-        ok = skip(v, 1);
+        ok = !out || skip(v, 1);
       }
       if (!ok) return false;
     }
@@ -318,12 +365,21 @@ Result<ListPage> ListRekeyer::Append(std::string& answer, std::string& out, int 
   const size_t mark = out.size();
   try {
     ListPage got;
-    if (impl_->page(answer, out, level, before, got)) return got;
+    if (impl_->page(answer, &out, level, before, got)) return got;
   } catch (const std::exception&) {
     // Out of memory, most likely: the tree path says so in its own words.
   }
   out.resize(mark);
   return fail("the list answer is not one the re-keying writer takes as it comes");
+}
+
+Result<ListPage> ListRekeyer::Cursors(std::string& answer) {
+  try {
+    ListPage got;
+    if (impl_->page(answer, nullptr, 0, 0, got)) return got;
+  } catch (const std::exception&) {
+  }
+  return fail("the list answer's cursors are not where the re-keying writer looks");
 }
 
 }  // namespace budgora::jsonx

@@ -37,6 +37,10 @@ class ListRekeyer {
   // deeper than MaxDepth): the caller then reads the answer as a tree, which
   // reads it exactly or says why it cannot.
   Result<ListPage> Append(std::string& answer, std::string& out, int level, size_t before);
+  // Only the answer's cursors, its items passed over unread: a fetch of the
+  // next page need not wait for this one's writing. For an answer that Append
+  // takes, these are the cursors it gives; for another, Append fails.
+  Result<ListPage> Cursors(std::string& answer);
 
  private:
   struct Impl;

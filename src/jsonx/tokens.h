@@ -2,6 +2,7 @@
 // decoder into values, the re-keying writer into text).
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 namespace budgora::jsonx::tokens {
@@ -19,14 +20,13 @@ inline std::string_view trimRight(std::string_view s) {
 // whole input for UTF-8, closed strings and unescaped control characters.
 inline bool plainString(std::string_view token, std::string_view& out) {
   if (token.size() < 2 || token[0] != '"') return false;
-  for (size_t i = 1; i < token.size(); ++i) {
-    if (token[i] == '"') {
-      out = token.substr(1, i - 1);
-      return true;
-    }
-    if (token[i] == '\\') return false;
-  }
-  return false;
+  const char* body = token.data() + 1;
+  const void* close = std::memchr(body, '"', token.size() - 1);
+  if (!close) return false;
+  size_t n = static_cast<size_t>(static_cast<const char*>(close) - body);
+  if (std::memchr(body, '\\', n)) return false;
+  out = std::string_view(body, n);
+  return true;
 }
 
 // `raw` points just past a key's opening quote; the closing quote is there
