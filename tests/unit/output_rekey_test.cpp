@@ -85,6 +85,29 @@ TEST(Rekey, HandWrittenPagesMatchTheTreePath) {
   EXPECT_TRUE(agrees(rk, pages[2], 5)) << "after earlier items";
 }
 
+// Objects keyed by ids: past the bound on remembered keys, members still sort
+// and meet as the writer has them (camelCase pairs, repeats, out of order).
+TEST(Rekey, ManyDistinctKeysMatchTheTreePath) {
+  std::mt19937 rng(7);
+  std::string page = R"({"items":[)";
+  for (int item = 0; item < 3; ++item) {
+    std::vector<std::string> members;
+    for (int i = 0; i < 900; ++i) {
+      std::string n = std::to_string(rng() % 2000);
+      members.push_back("\"id" + n + "At\":\"2026-01-02 03:04:05+00\"");
+      members.push_back("\"id" + n + "_at\":" + n);
+    }
+    std::shuffle(members.begin(), members.end(), rng);
+    page += item ? ",{" : "{";
+    for (size_t i = 0; i < members.size(); ++i) page += (i ? "," : "") + members[i];
+    page += "}";
+  }
+  page += "]}";
+  jsonx::ListRekeyer rk;
+  EXPECT_TRUE(agrees(rk, page));
+  EXPECT_TRUE(agrees(rk, page, 1)) << "with the keys of the first walk remembered";
+}
+
 TEST(Rekey, PagesTheTreeRefusesAreRefused) {
   std::string deep = R"({"items":[)";
   for (int i = 0; i < jsonx::MaxDepth; ++i) deep += '[';
