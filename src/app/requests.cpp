@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,14 @@ jsonx::Array* itemsOf(jsonx::Value& page) {
 std::string cursorOf(const jsonx::Value& page) {
   std::string cursor = jsonx::Str(page, "nextCursor");
   return cursor.empty() ? jsonx::Str(page, "next_cursor") : cursor;
+}
+
+// The cores this process may run on (a container or taskset may allow fewer
+// than the machine has): more writers than that only slow the fetching down.
+int usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // A page's items as the listing writes them, each after ",\n    ", from its tree.
@@ -264,8 +273,7 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
 // cursor cannot be read so is read as a tree here, which also says what is
 // wrong with it. Nothing is printed until every page has been written.
 Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) const {
-  const unsigned cores = std::thread::hardware_concurrency();
-  PageText pages(int(std::clamp(cores, 2u, 4u)) - 1, [] { return pageWriter(); });
+  PageText pages(std::clamp(usableCores() - 1, 1, 3), [] { return pageWriter(); });
   jsonx::ListRekeyer cursors;
   auto r = walkPages(*this, ctx, path, kAllPageSize, [&](std::string& body) -> Result<std::string> {
     if (blank(body)) return std::string();

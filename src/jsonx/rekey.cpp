@@ -7,7 +7,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +33,10 @@ struct Key {
   // The place of `snake` among the known keys' (equal texts, equal ranks), so
   // that members sort by comparing numbers; kUnranked past the cache's bound.
   uint32_t rank = 0;
+  // The key as the input spells it, when it has no escapes; and the key that
+  // followed it last time, which is most often the one that follows it again.
+  std::string_view plain;
+  Key* next = nullptr;
 };
 
 constexpr uint32_t kUnranked = UINT32_MAX;
@@ -69,8 +75,10 @@ class Walk {
  public:
   std::string* out = nullptr;
 
-  // Forgets the members of objects a failed walk left open.
-  void reset() {
+  // Forgets the members of objects a failed walk left open; `end` is where
+  // the next answer's text ends.
+  void reset(const char* end) {
+    end_ = end;
     spans_.clear();
     unranked_.clear();
   }
@@ -136,13 +144,29 @@ class Walk {
   }
 
   void newline(int level) {
-    *out += '\n';
-    out->append(static_cast<size_t>(level) * 2, ' ');
+    static constexpr std::string_view kBreak =
+        "\n                                                                ";
+    const size_t n = 1 + static_cast<size_t>(level) * 2;
+    if (n <= kBreak.size()) {
+      out->append(kBreak.data(), n);
+    } else {
+      *out += '\n';
+      out->append(n - 1, ' ');
+    }
   }
 
-  const Key* key(od::field& f) {
+  // The key of a member, tried first against `guess` (a byte comparison
+  // instead of a hash).
+  Key* key(od::field& f, Key* guess) {
+    const char* raw = f.key().raw();
+    if (guess && !guess->plain.empty()) {
+      const size_t n = guess->plain.size();
+      if (size_t(end_ - raw) > n && std::memcmp(raw, guess->plain.data(), n) == 0 && raw[n] == '"')
+        return guess;
+    }
     std::string_view text;
-    if (!keyText(f, text)) return nullptr;
+    const bool plain = tokens::plainKey(raw, text);
+    if (!plain && f.unescaped_key().get(text)) return nullptr;
     if (auto it = keys_.find(text); it != keys_.end()) return &it->second;
     Key k;
     k.snake = SnakeKey(text);
@@ -153,9 +177,10 @@ class Walk {
       k.rank = kUnranked;
       return &unranked_.emplace_back(std::move(k));
     }
-    Key* added = &keys_.emplace(std::string(text), std::move(k)).first->second;
+    auto it = keys_.emplace(std::string(text), std::move(k)).first;
+    if (plain) it->second.plain = it->first;
     rerank();
-    return added;
+    return &it->second;
   }
 
   void rerank() {
@@ -179,11 +204,22 @@ class Walk {
     *out += '{';
     const size_t base = spans_.size();
     bool sorted = true;
+    Key** first = depth < kGuessDepth ? &first_[size_t(depth)] : nullptr;
+    Key* prev = nullptr;
     for (auto field : o) {
       od::field f;
       if (std::move(field).get(f)) return false;
-      const Key* k = key(f);
+      Key* k = key(f, prev ? prev->next : first ? *first : nullptr);
       if (!k) return false;
+      // Guesses only between remembered keys: the others last one page.
+      if (k->rank != kUnranked) {
+        if (!prev && first) *first = k;
+        if (prev) prev->next = k;
+        prev = k;
+      } else {
+        prev = nullptr;
+        first = nullptr;
+      }
       if (spans_.size() > base) {
         if (!before(*spans_.back().key, *k)) sorted = false;
         *out += ',';
@@ -258,6 +294,9 @@ class Walk {
 
   std::unordered_map<std::string, Key, Hash, std::equal_to<>> keys_;
   std::deque<Key> unranked_;  // this page's keys past the bound
+  static constexpr int kGuessDepth = 8;
+  std::array<Key*, kGuessDepth> first_{};  // the first key of the last object, by depth
+  const char* end_ = nullptr;              // the end of the answer's text
   std::vector<Span> spans_;
   std::string scratch_;
 };
@@ -331,7 +370,7 @@ struct ListRekeyer::Impl {
         doc.get_value().get(root) || root.get_object().get(o))
       return false;
     const size_t mark = out ? out->size() : 0;
-    walk.reset();
+    walk.reset(answer.data() + answer.size());
     for (auto field : o) {
       od::field f;
       std::string_view key;
