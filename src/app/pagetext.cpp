@@ -4,6 +4,19 @@
 
 namespace budgora::cmd {
 
+namespace {
+
+// A writer that throws (out of memory) fails its page rather than the thread.
+Result<std::string> written(const PageText::Writer& w, std::string& answer) {
+  try {
+    return w(answer);
+  } catch (const std::exception& e) {
+    return fail(std::string("writing the list: ") + e.what());
+  }
+}
+
+}  // namespace
+
 PageText::PageText(int writers, const std::function<Writer()>& make) : make_(make) {
   most_ = size_t(std::max(writers, 1)) * 2;
   try {
@@ -43,7 +56,7 @@ void PageText::work(Writer w) {
     Slot& s = slots_[next_++];
     if (s.done) continue;
     lock.unlock();
-    s.text = w(s.answer);
+    s.text = written(w, s.answer);
     std::string().swap(s.answer);  // the answer's memory back as soon as it is written
     lock.lock();
     s.done = true;
@@ -64,7 +77,7 @@ Result<jsonText> PageText::join() {
   for (Slot& s : slots_) {
     if (s.done) continue;
     if (!w) w = make_();
-    s.text = w(s.answer);
+    s.text = written(w, s.answer);
     s.done = true;
   }
   jsonText doc;
