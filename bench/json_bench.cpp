@@ -8,6 +8,7 @@
 
 #include "json_file.h"
 #include "jsonx/jsonx.h"
+#include "jsonx/rekey.h"
 #include "output/output.h"
 
 namespace {
@@ -89,10 +90,25 @@ void BM_DecodeSnakeWrite(benchmark::State& state) {
   setBytes(state);
 }
 
+// The listing's path for the same items: re-keyed and written as they are
+// read, into a document kept in memory (the listing prints it at the end).
+void BM_RekeyStream(benchmark::State& state) {
+  std::string page = input();
+  for (auto _ : state) {
+    jsonx::ListRekeyer rk;
+    std::string doc;
+    auto got = rk.Append(page, doc, 2, 0);
+    if (!got) std::exit(1);
+    benchmark::DoNotOptimize(doc);
+  }
+  setBytes(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnakeMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnakeWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RekeyStream)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -7,7 +7,10 @@
 # `budgora login` runs the real browser flow with a curl "browser"; the token
 # curl sends is read from the file store that login wrote.
 #
-# usage: bench/request.sh        (RUNS=200 BUILD_DIR=build/bench)
+# BUDGORA=path/to/budgora times another build (an older one, say) in the same
+# run: "budgora (other)".
+#
+# usage: bench/request.sh        (RUNS=200 BUILD_DIR=build/bench BUDGORA=)
 set -euo pipefail
 
 source "$(dirname "$0")/lib.sh"
@@ -36,18 +39,21 @@ ours=$("$budgora" api GET me 2>/dev/null | jq -S .)
 theirs=$($curl_cmd | jq -S .)
 [ "$ours" = "$theirs" ] || { echo "request: the answers differ" >&2; exit 1; }
 
+other=()
+[ -z "${BUDGORA:-}" ] || other=(-n "budgora (other)" "$BUDGORA api GET me")
 hyperfine --style basic -N --warmup 10 --runs "$runs" --export-json "$work/times.json" \
-  -n curl "$curl_cmd" -n "budgora api GET me" "$budgora api GET me" >&2
+  -n curl "$curl_cmd" -n "budgora api GET me" "$budgora api GET me" "${other[@]}" >&2
 
 python3 - "$work/times.json" "$budgora" "$curl_cmd" <<'PY'
 import json, os, subprocess, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-c, b = r["curl"]["mean"], r["budgora api GET me"]["mean"]
-for name in ("curl", "budgora api GET me"):
+names = [n for n in ("curl", "budgora api GET me", "budgora (other)") if n in r]
+for name in names:
     x = r[name]
     print(f"{name + ':':22} {x['mean'] * 1000:7.2f} ms  (± {x['stddev'] * 1000:.2f}, "
           f"median {x['median'] * 1000:.2f})")
-print(f"budgora / curl:        {b / c:7.2f}   goal: at most 1.3")
+for name in names[1:]:
+    print(f"{name + ' / curl:':30} {r[name]['median'] / r['curl']['median']:7.2f}   (medians; goal: at most 1.1)")
 
 def peak(argv):
     # GNU time reports the child's own high-water mark.

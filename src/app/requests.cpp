@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,12 @@
 
 #include "app/app.h"
 #include "app/classify.h"
+#include "app/pagetext.h"
 #include "cli/usage.h"
 #include "core/quote.h"
 #include "format/format.h"
 #include "httpclient/httpclient.h"
+#include "jsonx/rekey.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -35,6 +38,88 @@ jsonx::Value okValue() {
   jsonx::Object o;
   o.set("ok", true);
   return o;
+}
+
+// An answer's value; an empty answer is {"ok": true}. Decoded where it lies:
+// the body only gains the parser's padding.
+Result<jsonx::Value> decoded(std::string& body) {
+  if (blank(body)) return okValue();
+  auto v = jsonx::DecodeBuffer(body);
+  if (!v) return fail(Err::wrapf("the server's answer is not JSON", v.error()));
+  return std::move(*v);
+}
+
+// A page's items (its last "items" when that is a list), and its next cursor.
+jsonx::Array* itemsOf(jsonx::Value& page) {
+  jsonx::Object* obj = page.asObject();
+  jsonx::Value* got = obj ? obj->find("items") : nullptr;
+  return got ? got->asArray() : nullptr;
+}
+
+std::string cursorOf(const jsonx::Value& page) {
+  std::string cursor = jsonx::Str(page, "nextCursor");
+  return cursor.empty() ? jsonx::Str(page, "next_cursor") : cursor;
+}
+
+// The cores this process may run on (a container or taskset may allow fewer
+// than the machine has): more writers than that only slow the fetching down.
+int usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// A page's items as the listing writes them, each after ",\n    ", from its tree.
+std::string itemsText(jsonx::Value& page) {
+  std::string text;
+  if (jsonx::Array* items = itemsOf(page))
+    for (jsonx::Value& it : *items) {
+      text += ",\n    ";
+      output::appendJSON(text, jsonx::Snake(std::move(it)), 2);
+    }
+  return text;
+}
+
+// A worker's writer: the streaming walk, and the tree for what it does not
+// take (which the tree reads exactly, or says why it cannot).
+PageText::Writer pageWriter() {
+  auto rekey = std::make_shared<jsonx::ListRekeyer>();
+  return [rekey](std::string& answer) -> Result<std::string> {
+    std::string text;
+    text.reserve(answer.size() + answer.size() / 2);
+    if (rekey->Append(answer, text, 2, 1)) return text;
+    auto page = decoded(answer);
+    if (!page) return fail(page.error());
+    return itemsText(*page);
+  };
+}
+
+// Reads one page's answer: its next cursor, "" after the last page (or to stop).
+using PageReader = std::function<Result<std::string>(std::string& body)>;
+
+// The cursor walk behind every paged read. A service that hands back a cursor
+// it already gave would keep this loop asking for ever.
+Result<> walkPages(const app& a, const Context& ctx, std::string_view path, int pageSize,
+                   const PageReader& read) {
+  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
+  const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
+  std::string cursor;
+  std::unordered_set<std::string> seen;
+  for (;;) {
+    std::string p = first;
+    if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
+    auto answer = a.send(ctx, "GET", p);
+    if (!answer) return fail(answer.error());
+    auto next = read(answer->body);
+    if (!next) return fail(next.error());
+    cursor = std::move(*next);
+    if (cursor.empty()) return {};
+    if (!seen.insert(cursor).second)
+      return fail(output::failure(
+          output::Exit::Unavailable,
+          "the server sent the page cursor " + quote(cursor) + " a second time; stopped listing",
+          std::string(kHintLater)));
+  }
 }
 
 }  // namespace
@@ -143,10 +228,7 @@ Result<jsonx::Value> app::fetch(const Context& ctx, std::string_view method, std
                                 const Body& body) const {
   auto a = send(ctx, method, path, body);
   if (!a) return fail(a.error());
-  if (blank(a->body)) return okValue();
-  auto v = jsonx::Decode(a->body);
-  if (!v) return fail(Err::wrapf("the server's answer is not JSON", v.error()));
-  return std::move(*v);
+  return decoded(a->body);
 }
 
 Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::string_view method,
@@ -159,31 +241,14 @@ Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::
 
 Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
                        const std::function<bool(jsonx::Array&)>& take) const {
-  const std::string sep = path.find('?') != std::string_view::npos ? "&" : "?";
-  const std::string first = std::string(path) + sep + "limit=" + std::to_string(pageSize);
-  std::string cursor;
-  // A service that hands back a cursor it already gave would keep this loop
-  // asking for ever.
-  std::unordered_set<std::string> seen;
-  for (;;) {
-    std::string p = first;
-    if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
-    auto page = fetch(ctx, "GET", p);
+  return walkPages(*this, ctx, path, pageSize, [&](std::string& body) -> Result<std::string> {
+    auto page = decoded(body);
     if (!page) return fail(page.error());
-    jsonx::Object* obj = page->asObject();
-    jsonx::Value* got = obj ? obj->find("items") : nullptr;
     jsonx::Array none;
-    jsonx::Array* items = got ? got->asArray() : nullptr;
-    if (!take(items ? *items : none)) return {};
-    cursor = jsonx::Str(*page, "nextCursor");
-    if (cursor.empty()) cursor = jsonx::Str(*page, "next_cursor");
-    if (cursor.empty()) return {};
-    if (!seen.insert(cursor).second)
-      return fail(output::failure(
-          output::Exit::Unavailable,
-          "the server sent the page cursor " + quote(cursor) + " a second time; stopped listing",
-          std::string(kHintLater)));
-  }
+    jsonx::Array* items = itemsOf(*page);
+    if (!take(items ? *items : none)) return std::string();
+    return cursorOf(*page);
+  });
 }
 
 Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int pageSize,
@@ -203,27 +268,28 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
   return all;
 }
 
+// Each page's cursor is read first, with its items passed over, so that the
+// next page is asked for while workers write this one's items; a page whose
+// cursor cannot be read so is read as a tree here, which also says what is
+// wrong with it. Nothing is printed until every page has been written.
 Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) const {
-  constexpr size_t kPiece = size_t{1} << 20;
-  jsonText doc;
-  std::string cur = "{\n  \"items\": [";
-  size_t count = 0;
-  auto r = eachPage(ctx, path, kAllPageSize, [&](jsonx::Array& items) {
-    for (jsonx::Value& it : items) {
-      cur += count++ ? ",\n    " : "\n    ";
-      output::appendJSON(cur, jsonx::Snake(std::move(it)), 2);
-      if (cur.size() >= kPiece) {
-        doc.push_back(std::move(cur));
-        cur.clear();
-        cur.reserve(kPiece + kPiece / 8);
-      }
+  PageText pages(std::clamp(usableCores() - 1, 1, 3), [] { return pageWriter(); });
+  jsonx::ListRekeyer cursors;
+  auto r = walkPages(*this, ctx, path, kAllPageSize, [&](std::string& body) -> Result<std::string> {
+    if (blank(body)) return std::string();
+    if (auto got = cursors.Cursors(body)) {
+      pages.add(std::move(body));
+      return got->nextCursor.empty() ? std::move(got->next_cursor) : std::move(got->nextCursor);
     }
-    return true;
+    auto page = decoded(body);
+    if (!page) return fail(page.error());
+    pages.addWritten(itemsText(*page));
+    return cursorOf(*page);
   });
+  auto doc = pages.join();
+  // A page that failed came before the failure that ended the walk.
+  if (!doc) return doc;
   if (!r) return fail(r.error());
-  cur += count ? "\n  ],\n" : "],\n";
-  cur += "  \"next_cursor\": null\n}\n";
-  doc.push_back(std::move(cur));
   return doc;
 }
 

@@ -14,7 +14,7 @@ namespace budgora {
 class Library {
  public:
   explicit Library(const char* soname) : name_(soname) {
-    handle_ = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (handle_) return;
     const char* why = ::dlerror();
     failure_ = why ? why : std::string("cannot load ") + soname;

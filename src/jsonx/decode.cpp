@@ -4,22 +4,19 @@
 #include <cctype>
 
 #include "jsonx/jsonx.h"
+#include "jsonx/tokens.h"
 
 namespace budgora::jsonx {
 
 namespace od = simdjson::ondemand;
+using tokens::plainKey;
+using tokens::plainString;
+using tokens::trimRight;
 
 namespace {
 
 Err syntaxError(simdjson::error_code ec) {
   return Err(std::string("invalid JSON: ") + simdjson::error_message(ec));
-}
-
-std::string_view trimRight(std::string_view s) {
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
 }
 
 // A number keeps its text; simdjson hands out the token with whatever white
@@ -28,34 +25,6 @@ Result<Value> numberOf(std::string_view raw) {
   std::string_view t = trimRight(raw);
   if (!ValidNumber(t)) return fail(syntaxError(simdjson::NUMBER_ERROR));
   return Value::number(std::string(t));
-}
-
-// Most strings hold no escape: their text is then the input's own bytes,
-// taken as they are rather than unescaped into the parser's buffer (which
-// would touch as much fresh memory again). The parser has already checked the
-// whole input for UTF-8, closed strings and unescaped control characters.
-bool plainString(std::string_view token, std::string_view& out) {
-  if (token.size() < 2 || token[0] != '"') return false;
-  for (size_t i = 1; i < token.size(); ++i) {
-    if (token[i] == '"') {
-      out = token.substr(1, i - 1);
-      return true;
-    }
-    if (token[i] == '\\') return false;
-  }
-  return false;
-}
-
-// `raw` points just past a key's opening quote; the closing quote is there
-// because the parser checked that every string closes.
-bool plainKey(const char* raw, std::string_view& out) {
-  for (const char* p = raw;; ++p) {
-    if (*p == '"') {
-      out = std::string_view(raw, static_cast<size_t>(p - raw));
-      return true;
-    }
-    if (*p == '\\') return false;
-  }
 }
 
 class Walker {

@@ -208,6 +208,10 @@ bool ValidNumber(std::string_view text);
 // one. Out-of-range values read as strtod reads them (infinity or zero).
 std::optional<double> ParseFloat(std::string_view text);
 
+// Appends `s` as a JSON string literal: only what JSON requires is escaped,
+// and bytes that are not UTF-8 become U+FFFD. Every document's strings.
+void AppendString(std::string& out, std::string_view s);
+
 std::string SnakeKey(std::string_view key);
 std::string RFC3339(std::string_view text);
 // A copy with every object key re-keyed by SnakeKey and "*_at" times rewritten.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jsonx/jsonx.h"
+#include "jsonx/rules.h"
 
 namespace budgora::jsonx {
 
@@ -27,10 +28,7 @@ bool hasUpper(std::string_view key) {
   return false;
 }
 
-bool endsWithAt(std::string_view key) { return key.size() >= 3 && key.ends_with("_at"); }
-
 void snakeInPlace(Value& v);
-size_t utcPrefix(std::string_view t);
 
 // Drops every member whose key comes again later in the object.
 void dropOverwritten(std::vector<Object::Member>& members) {
@@ -70,8 +68,8 @@ void snakeObject(Object& o) {
       key = SnakeKey(key);
       renamed = true;
     }
-    if (std::string* s = val.asString(); s && endsWithAt(key)) {
-      if (size_t keep = utcPrefix(*s)) {
+    if (std::string* s = val.asString(); s && rules::timeKey(key)) {
+      if (size_t keep = rules::utcPrefix(*s)) {
         s->resize(keep);
         (*s)[10] = 'T';
         *s += 'Z';
@@ -97,8 +95,9 @@ bool digits(std::string_view s, size_t from, size_t count) {
   return true;
 }
 
-// For "YYYY-MM-DD hh:mm:ss[.f+]+00[:00]", the length before the zone; else 0.
-size_t utcPrefix(std::string_view t) {
+}  // namespace
+
+size_t rules::utcPrefix(std::string_view t) {
   auto at = [&](size_t i, char c) { return i < t.size() && t[i] == c; };
   bool head = digits(t, 0, 4) && at(4, '-') && digits(t, 5, 2) && at(7, '-') && digits(t, 8, 2) &&
               at(10, ' ') && digits(t, 11, 2) && at(13, ':') && digits(t, 14, 2) && at(16, ':') &&
@@ -114,8 +113,6 @@ size_t utcPrefix(std::string_view t) {
   std::string_view zone = t.substr(i);
   return zone == "+00" || zone == "+00:00" ? i : 0;
 }
-
-}  // namespace
 
 std::string SnakeKey(std::string_view key) {
   if (!camel(key)) return std::string(key);
@@ -136,7 +133,7 @@ std::string SnakeKey(std::string_view key) {
 }
 
 std::string RFC3339(std::string_view t) {
-  size_t keep = utcPrefix(t);
+  size_t keep = rules::utcPrefix(t);
   if (!keep) return std::string(t);
   std::string out(t.substr(0, keep));
   out[10] = 'T';

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/utf8.h"
 #include "output/output.h"
-#include "output/utf8.h"
 
 namespace budgora::output {
 
@@ -15,82 +13,6 @@ namespace {
 
 using jsonx::Value;
 using Member = jsonx::Object::Member;
-
-constexpr char kHex[] = "0123456789abcdef";
-
-// ASCII bytes that a JSON string holds as they are.
-bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < 0x80; }
-
-void escapeByte(std::string& out, unsigned char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    default: {
-      char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(u, sizeof u);
-    }
-  }
-}
-
-void writeString(std::string& out, std::string_view s) {
-  out += '"';
-  size_t i = 0, n = s.size();
-  bool checked = false, valid = false;
-  while (i < n) {
-    size_t j = i;
-    while (j < n && plain(static_cast<unsigned char>(s[j]))) ++j;
-    out.append(s.data() + i, j - i);
-    if (j >= n) break;
-    unsigned char c = static_cast<unsigned char>(s[j]);
-    if (c < 0x80) {
-      escapeByte(out, c);
-      i = j + 1;
-      continue;
-    }
-    // Non-ASCII is written as its UTF-8 bytes. Bytes that are not UTF-8 would
-    // make the document invalid: each becomes U+FFFD. What precedes the first
-    // non-ASCII byte is ASCII, so checking from here checks the whole text.
-    if (!checked) {
-      valid = detail::validUTF8(s.substr(j));
-      checked = true;
-    }
-    if (valid) {
-      size_t k = j;
-      while (k < n && static_cast<unsigned char>(s[k]) >= 0x80) ++k;
-      out.append(s.data() + j, k - j);
-      i = k;
-      continue;
-    }
-    size_t len = utf8::validLen(s, j);
-    if (len == 0) {
-      out += "\\ufffd";
-      i = j + 1;
-    } else {
-      out.append(s.data() + j, len);
-      i = j + len;
-    }
-  }
-  out += '"';
-}
 
 class Writer {
  public:
@@ -119,11 +41,11 @@ class Writer {
         if (jsonx::ValidNumber(t))
           out_ += t;
         else
-          writeString(out_, t);
+          jsonx::AppendString(out_, t);
         return;
       }
       case Value::Kind::String:
-        writeString(out_, *v.asString());
+        jsonx::AppendString(out_, *v.asString());
         return;
       case Value::Kind::Int: {
         char buf[24];
@@ -204,7 +126,7 @@ class Writer {
       if (!firstOut) out_ += ',';
       firstOut = false;
       newline(level + 1);
-      writeString(out_, m->first);
+      jsonx::AppendString(out_, m->first);
       out_ += compact_ ? ":" : ": ";
       value(m->second, level + 1);
       if (sink_ && out_.size() >= kChunk) flush();

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <sstream>
 
-#include "app/requests.h"
 #include "app/app.h"
 #include "app/classify.h"
+#include "app/requests.h"
 #include "cmd/root.h"
 #include "e2e/app_support.h"
 #include "output/output.h"
@@ -194,6 +194,48 @@ TEST_F(Requests, AllPagesAsTextIsTheDocumentEmitWouldPrint) {
   auto broken = a_->allPagesJSON(ctx_, "broken");
   ASSERT_FALSE(broken);
   EXPECT_EQ(classify(broken.error()).Code, 4);
+}
+
+// The pages are written beside the fetching of the next ones; a page that
+// cannot be written still ends the listing with its own error, before any
+// failure of a later page, and with no document.
+TEST_F(Requests, AllPagesAsTextFailsWithTheFirstBadPage) {
+  const std::string bad = R"({"items":[{"amount":01}],"nextCursor":"p3"})";
+  struct {
+    std::string name;
+    std::vector<std::pair<int, std::string>> pages;  // status, body
+    std::string want;                                // the start of the error
+  } cases[] = {
+      {"a bad item",
+       {{200, page(0, 3, "nextCursor", "p2")}, {200, bad}, {200, page(3, 1, "x", "")}},
+       "the server's answer is not JSON: "},
+      {"a bad item, then a failing page",
+       {{200, page(0, 3, "nextCursor", "p2")}, {200, bad}, {503, ""}},
+       "the server's answer is not JSON: "},
+      {"not JSON at all",
+       {{200, page(0, 3, "nextCursor", "p2")}, {200, "{\"items\":[1,"}},
+       "the server's answer is not JSON: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sb_->clearFaults();
+    for (const auto& [status, body] : c.pages)
+      answer("GET", "/api/v1/items", status, body, {}, {}, 1);
+    auto text = a_->allPagesJSON(ctx_, "items");
+    ASSERT_FALSE(text) << joined(*text);
+    EXPECT_TRUE(text.error().message().starts_with(c.want)) << text.error().message();
+    EXPECT_EQ(classify(text.error()).Code, 5);
+  }
+
+  // Pages the walk does not take as they come are read as trees, in their place.
+  sb_->clearFaults();
+  for (const std::string& body : {page(0, 2, "nextCursor", "p2"), std::string("[1,2]")})
+    answer("GET", "/api/v1/items", 200, body, {}, {}, 1);
+  auto odd = a_->allPagesJSON(ctx_, "items");
+  ASSERT_TRUE(odd) << odd.error().message();
+  EXPECT_EQ(joined(*odd),
+            "{\n  \"items\": [\n    {\n      \"n\": 0\n    },\n    {\n      \"n\": 1\n    }\n  ],\n"
+            "  \"next_cursor\": null\n}\n");
 }
 
 TEST_F(Requests, ParallelRequestsAtMostEightInFlight) {

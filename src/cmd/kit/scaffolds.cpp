@@ -91,7 +91,9 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   ui::Spinner s = a.spin(l.label);
   Result<jsonx::Value> doc;
   Result<jsonText> text;
-  std::vector<std::function<void()>> work = l.beside;
+  // The lookups beside the list serve its printer, which a document does not use.
+  std::vector<std::function<void()>> work;
+  if (!a.json) work = l.beside;
   work.push_back([&] {
     if (whole)
       text = a.allPagesJSON(ctx, l.path);
