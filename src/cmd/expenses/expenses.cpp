@@ -90,17 +90,9 @@ Result<> addExpense(const Context& ctx, app& a, const Command& c, const fields& 
 
 Result<> editExpense(const Context& ctx, app& a, const Command& c, const fields& f,
                      const std::string& id) {
-  auto path = kExpense.itemPath(c, id);
-  if (!path) return fail(path.error());
-  auto body = fieldsBody(ctx, a, c, f, true);
-  if (!body) return fail(body.error());
-  return kit::write(ctx, a, "Saving", "PATCH", *path, std::move(*body),
-                    [](const Context& ctx, const app& a, const jsonx::Value& v) {
-                      const jsonx::Value& e = jsonx::Get(v, "expense");
-                      a.done(fmt::format("Saved {} · {}", clean(jsonx::Str(e, "description")),
-                                         money(jsonx::Str(e, "amount"), a.mainCurrency(ctx))),
-                             undoHint(v));
-                    });
+  return kit::editItem(
+      ctx, a, c, kExpense, id, [&] { return fieldsBody(ctx, a, c, f, true); },
+      kit::savedLine("expense"));
 }
 
 std::unique_ptr<Command> newListCmd(std::unique_ptr<Command> c) {

@@ -75,17 +75,9 @@ Result<> addIncome(const Context& ctx, app& a, const Command& c, const fields& f
 
 Result<> editIncome(const Context& ctx, app& a, const Command& c, const fields& f,
                     const std::string& id) {
-  auto path = kIncome.itemPath(c, id);
-  if (!path) return fail(path.error());
-  auto body = fieldsBody(ctx, a, c, f, true);
-  if (!body) return fail(body.error());
-  return kit::write(ctx, a, "Saving", "PATCH", *path, std::move(*body),
-                    [](const Context& ctx, const app& a, const jsonx::Value& v) {
-                      const jsonx::Value& i = jsonx::Get(v, "income");
-                      a.done(fmt::format("Saved {} · {}", clean(jsonx::Str(i, "description")),
-                                         money(jsonx::Str(i, "amount"), a.mainCurrency(ctx))),
-                             undoHint(v));
-                    });
+  return kit::editItem(
+      ctx, a, c, kIncome, id, [&] { return fieldsBody(ctx, a, c, f, true); },
+      kit::savedLine("income"));
 }
 
 std::unique_ptr<Command> newListCmd(std::unique_ptr<Command> c) {

@@ -178,6 +178,15 @@ std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printe
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
                std::string_view path, Body payload, const doneFn& done);
 
+// `edit <id>`: the id checked first, then the change the flags make (nothing
+// to change, a name that does not resolve), then PATCH with "Saving".
+Result<> editItem(const Context& ctx, app& a, const Command& c, const resource& r,
+                  std::string_view id, const std::function<Result<jsonx::Object>()>& change,
+                  const doneFn& done);
+// The done line "Saved <description> · <amount>" of the item under `key`, with
+// its undo hint.
+doneFn savedLine(std::string key);
+
 // Deletes every id after `confirm`, side by side, reporting under "deleted"
 // with "Deleted <id> · <undo hint>".
 Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,

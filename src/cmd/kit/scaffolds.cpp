@@ -23,6 +23,25 @@ Result<> write(const Context& ctx, app& a, std::string_view label, std::string_v
   return a.show(*v, [&] { done(ctx, a, *v); });
 }
 
+Result<> editItem(const Context& ctx, app& a, const Command& c, const resource& r,
+                  std::string_view id, const std::function<Result<jsonx::Object>()>& change,
+                  const doneFn& done) {
+  auto path = r.itemPath(c, id);
+  if (!path) return fail(path.error());
+  auto body = change();
+  if (!body) return fail(body.error());
+  return write(ctx, a, "Saving", "PATCH", *path, std::move(*body), done);
+}
+
+doneFn savedLine(std::string key) {
+  return [key = std::move(key)](const Context& ctx, const app& a, const jsonx::Value& v) {
+    const jsonx::Value& item = jsonx::Get(v, key);
+    a.done(fmt::format("Saved {} · {}", clean(jsonx::Str(item, "description")),
+                       money(jsonx::Str(item, "amount"), a.mainCurrency(ctx))),
+           undoHint(v));
+  };
+}
+
 Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,
                     const std::vector<std::string>& ids) {
   // Every id is checked before the question, so a bad one sends nothing.

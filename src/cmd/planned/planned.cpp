@@ -56,14 +56,11 @@ Result<> addPlanned(const Context& ctx, app& a, const Command& c, const fields& 
 
 Result<> editPlanned(const Context& ctx, app& a, const Command& c, const fields& f,
                      const std::string& id) {
-  auto path = kPlanned.itemPath(c, id);
-  if (!path) return fail(path.error());
-  auto body = fieldsBody(c, f, true);
-  if (!body) return fail(body.error());
-  return kit::write(ctx, a, "Saving", "PATCH", *path, std::move(*body),
-                    [](const Context&, const app& a, const jsonx::Value& v) {
-                      a.done("Saved " + clean(jsonx::Str(v, "item", "description")), undoHint(v));
-                    });
+  return kit::editItem(
+      ctx, a, c, kPlanned, id, [&] { return fieldsBody(c, f, true); },
+      [](const Context&, const app& a, const jsonx::Value& v) {
+        a.done("Saved " + clean(jsonx::Str(v, "item", "description")), undoHint(v));
+      });
 }
 
 template <class Body>
