@@ -135,14 +135,10 @@ cell idCell(const ui::Term& t, const std::string& id) {
 Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
                     const std::vector<std::function<void()>>& beside,
                     const std::function<void(const jsonx::Value&)>& print) {
-  ui::Spinner s = a.spin(label);
-  Result<jsonx::Value> doc;
-  std::vector<std::function<void()>> work = beside;
-  work.push_back([&] { doc = a.fetch(ctx, "GET", path); });
-  app::together(work);
-  s.Stop();
-  if (!doc) return fail(doc.error());
-  return a.show(*doc, [&] { print(*doc); });
+  auto got = loadAll(ctx, a, label, {std::string(path)}, beside);
+  if (!got) return fail(got.error());
+  const jsonx::Value& doc = got->front();
+  return a.show(doc, [&] { print(doc); });
 }
 
 void detail::print(const ui::Term& t) const {
