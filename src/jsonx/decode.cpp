@@ -2,6 +2,7 @@
 #include <simdjson.h>
 
 #include <cctype>
+#include <optional>
 
 #include "jsonx/jsonx.h"
 #include "jsonx/tokens.h"
@@ -135,6 +136,73 @@ class Walker {
 
   std::vector<Object::Member> members_;
   std::vector<Value> elements_;
+};
+
+// The Walker's checks without the tree: for answers that are only shown as
+// they came, where building every value would cost several times the text.
+class Checker {
+ public:
+  simdjson::error_code ec = simdjson::SUCCESS;
+  bool tooDeep = false;
+
+  bool value(od::value v, int depth) {
+    od::json_type t;
+    if ((ec = v.type().get(t))) return false;
+    switch (t) {
+      case od::json_type::object:
+        return object(v, depth);
+      case od::json_type::array:
+        return array(v, depth);
+      case od::json_type::string: {
+        std::string_view s;
+        if (plainString(v.raw_json_token(), s)) return true;
+        return !(ec = v.get_string().get(s));
+      }
+      case od::json_type::number:
+        if (ValidNumber(trimRight(v.raw_json_token()))) return true;
+        ec = simdjson::NUMBER_ERROR;
+        return false;
+      case od::json_type::boolean: {
+        bool b;
+        return !(ec = v.get_bool().get(b));
+      }
+      case od::json_type::null: {
+        bool isNull;
+        if ((ec = v.is_null().get(isNull))) return false;
+        if (!isNull) ec = simdjson::N_ATOM_ERROR;
+        return isNull;
+      }
+    }
+    ec = simdjson::TAPE_ERROR;
+    return false;
+  }
+
+ private:
+  bool object(od::value v, int depth) {
+    if (depth >= MaxDepth) return !(tooDeep = true);
+    od::object o;
+    if ((ec = v.get_object().get(o))) return false;
+    for (auto field : o) {
+      od::field f;
+      if ((ec = std::move(field).get(f))) return false;
+      std::string_view key;
+      if (!plainKey(f.key().raw(), key) && (ec = f.unescaped_key().get(key))) return false;
+      if (!value(f.value(), depth + 1)) return false;
+    }
+    return true;
+  }
+
+  bool array(od::value v, int depth) {
+    if (depth >= MaxDepth) return !(tooDeep = true);
+    od::array a;
+    if ((ec = v.get_array().get(a))) return false;
+    for (auto elem : a) {
+      od::value e;
+      if ((ec = std::move(elem).get(e))) return false;
+      if (!value(e, depth + 1)) return false;
+    }
+    return true;
+  }
 };
 
 Result<Value> walkerResult(Walker& w, Value v) {
@@ -317,6 +385,49 @@ Result<Value> DecodeBuffer(std::string& buf) {
     return decodeFirst(buf, padded);
   } catch (const std::bad_alloc&) {
     return fail("invalid JSON: out of memory");
+  }
+}
+
+namespace {
+
+bool validExact(std::string_view bytes, simdjson::padded_string_view* inPlace) {
+  size_t first = 0;
+  while (first < bytes.size() && space(bytes[first])) ++first;
+  // Scalars are small: the decoder's own checks (literals, numbers) serve.
+  if (first == bytes.size() || (bytes[first] != '{' && bytes[first] != '['))
+    return DecodeExact(bytes).has_value();
+  try {
+    size_t end = firstValueEnd(bytes);
+    for (size_t i = end; i < bytes.size(); ++i)
+      if (!space(bytes[i])) return false;
+    std::optional<simdjson::padded_string> copy;
+    simdjson::padded_string_view padded =
+        inPlace ? *inPlace : simdjson::padded_string_view(copy.emplace(bytes.data(), bytes.size()));
+    od::parser parser;
+    od::document doc;
+    od::value root;
+    if (parser.iterate(padded).get(doc) || doc.get_value().get(root)) return false;
+    Checker c;
+    return c.value(root, 0) && !c.ec && !c.tooDeep;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ValidExact(std::string_view bytes) { return validExact(bytes, nullptr); }
+
+bool ValidExactBuffer(std::string& buf) {
+  try {
+    // As DecodeBuffer: room for the bytes simdjson reads past the end spares
+    // a copy of what may be a very large answer.
+    if (buf.capacity() < buf.size() + simdjson::SIMDJSON_PADDING)
+      buf.reserve(buf.size() + simdjson::SIMDJSON_PADDING);
+    simdjson::padded_string_view padded(buf.data(), buf.size(), buf.capacity());
+    return validExact(buf, &padded);
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -189,6 +190,10 @@ inline constexpr int MaxDepth = 512;
 Result<Value> DecodeBuffer(std::string& buf);
 // Decodes one JSON value that must fill `bytes` (white space aside).
 Result<Value> DecodeExact(std::string_view bytes);
+// Whether DecodeExact would take `bytes`, without building the values.
+bool ValidExact(std::string_view bytes);
+// The same for `buf`, read in place (it may gain spare capacity).
+bool ValidExactBuffer(std::string& buf);
 
 // The elements of a JSON array, or the members of a JSON object (keys
 // unescaped, in input order), each value as the text it was written as
@@ -201,6 +206,9 @@ Result<std::vector<std::pair<std::string, std::string>>> RawMembers(std::string_
 // element a line; every token is kept exactly as written, and an empty object
 // or array stays "{}" / "[]".
 std::string Reindent(std::string_view valid);
+// The same text handed to `write` a piece (about 1 MiB) at a time, for
+// answers too large to hold twice.
+void Reindent(std::string_view valid, const std::function<void(std::string_view)>& write);
 
 // True when `text` is a number in JSON's grammar ("-0.0", "1e400", "12.50").
 bool ValidNumber(std::string_view text);

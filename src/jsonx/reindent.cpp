@@ -1,6 +1,8 @@
 // One re-indenter for JSON that is shown as it came (an API answer, a
 // document to colour): tokens, member order, escapes and number texts kept
 // exactly, only the white space between tokens replaced.
+#include <algorithm>
+
 #include "jsonx/jsonx.h"
 
 namespace budgora::jsonx {
@@ -11,9 +13,16 @@ bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::string Reindent(std::string_view s) {
+void Reindent(std::string_view s, const std::function<void(std::string_view)>& write) {
+  constexpr size_t kPiece = size_t{1} << 20;
   std::string out;
-  out.reserve(s.size() + s.size() / 2);
+  out.reserve(std::min(s.size() + s.size() / 2, kPiece + kPiece / 4));
+  auto flush = [&] {
+    if (out.size() >= kPiece) {
+      write(out);
+      out.clear();
+    }
+  };
   size_t depth = 0;
   bool open = false;  // just after "{" or "[": the next token goes on a new line
   auto newline = [&] {
@@ -46,6 +55,7 @@ std::string Reindent(std::string_view s) {
       case ',':
         out += c;
         newline();
+        flush();
         break;
       case ':':
         out += ": ";
@@ -61,7 +71,14 @@ std::string Reindent(std::string_view s) {
         out += c;
     }
   }
-  return out;
+  if (!out.empty()) write(out);
+}
+
+std::string Reindent(std::string_view s) {
+  std::string all;
+  all.reserve(s.size() + s.size() / 2);
+  Reindent(s, [&](std::string_view piece) { all += piece; });
+  return all;
 }
 
 }  // namespace budgora::jsonx

@@ -19,7 +19,7 @@ std::string_view trim(std::string_view s) {
 std::string Pretty(std::string_view raw) {
   std::string_view body = trim(raw);
   try {
-    if (!jsonx::DecodeExact(body)) return std::string(raw);
+    if (!jsonx::ValidExact(body)) return std::string(raw);
     return jsonx::Reindent(body);
   } catch (const std::exception&) {
     return std::string(raw);

@@ -169,5 +169,60 @@ TEST(Decode, DuplicateKeysLookUpTheLast) {
   EXPECT_EQ(Str(*v, "a"), "3");
 }
 
+// ValidExact is DecodeExact's verdict without the tree: the two must agree on
+// every input, sound or broken.
+TEST(ValidExact, AgreesWithDecodeExact) {
+  std::string deep(600, '[');
+  deep += std::string(600, ']');
+  const std::string cases[] = {
+      "{}",
+      "[]",
+      " {\"a\": [1, 2.5e3, -0, 1e400, 123456789012345678901234567890]} ",
+      "{\"k\\u00e9y\": \"v\\n\\\"\", \"b\": [true, false, null]}",
+      "[1, 2] x",
+      "{\"a\": 1,}",
+      "[01]",
+      "{\"a\" 1}",
+      "[\"\\x\"]",
+      "[\"\xff\"]",
+      "[tru]",
+      "[nul]",
+      "{\"a\": [}",
+      deep,
+      "\"text\"",
+      "12",
+      " null ",
+      "[1]\n",
+      "{\"\\ud800\": 1}",
+      "[\"a\" \"b\"]",
+      "",
+  };
+  for (const std::string& c : cases) {
+    const bool want = DecodeExact(c).has_value();
+    EXPECT_EQ(ValidExact(c), want) << c.substr(0, 60);
+    std::string buf = c;
+    buf.shrink_to_fit();  // no spare room: the check must make its own
+    EXPECT_EQ(ValidExactBuffer(buf), want) << c.substr(0, 60);
+    EXPECT_EQ(buf, c);
+  }
+}
+
+// The re-indenter handed its text in pieces gives the same bytes as whole.
+TEST(Reindent, PiecesMakeTheWholeText) {
+  std::string doc = "{\"items\": [";
+  for (int i = 0; i < 40000; ++i)
+    doc += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(i) +
+           ", \"note\": \"a, b: [c]\", \"empty\": {}, \"list\": [ ]}";
+  doc += "]}";
+  std::string pieces;
+  int calls = 0;
+  Reindent(doc, [&](std::string_view p) {
+    pieces += p;
+    ++calls;
+  });
+  EXPECT_EQ(pieces, Reindent(doc));
+  EXPECT_GT(calls, 1);
+}
+
 }  // namespace
 }  // namespace budgora::jsonx

@@ -80,10 +80,13 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
   }
   if (a.out.Color) {
     a.out.Println(a.out.JSON(bytes));
+  } else if (jsonx::ValidExactBuffer(bytes)) {
+    // Checked in place and written a piece at a time: a large answer is not
+    // held twice.
+    jsonx::Reindent(trimASCII(bytes), [&](std::string_view piece) { a.out.Write(piece); });
+    a.out.Write("\n");
   } else {
-    std::string pretty = output::Pretty(bytes);
-    if (!pretty.ends_with('\n')) pretty += '\n';
-    a.out.Write(pretty);
+    a.out.Write(bytes.ends_with('\n') ? bytes : bytes + "\n");
   }
   // A failed write is reported where every command's output ends.
   a.out.Flush();
