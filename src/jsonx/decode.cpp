@@ -213,8 +213,15 @@ Result<Value> walkerResult(Walker& w, Value v) {
 
 // Decodes `padded`, which simdjson indexes whole: trailing content that is
 // not JSON makes this fail even when the first value is sound.
+// A parser sets up its buffers on first use; small documents (the events of
+// a stream come by the thousand) reuse this thread's, large ones get their
+// own so that their buffers go with them.
+constexpr size_t kReusedParserLimit = size_t{1} << 20;
+
 Result<Value> decodePadded(simdjson::padded_string_view padded) {
-  od::parser parser;
+  thread_local od::parser reused;
+  std::optional<od::parser> own;
+  od::parser& parser = padded.length() <= kReusedParserLimit ? reused : own.emplace();
   od::document doc;
   if (auto ec = parser.iterate(padded).get(doc)) return fail(syntaxError(ec));
   od::json_type t;
