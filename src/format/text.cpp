@@ -176,8 +176,11 @@ void printTwoCol(const ui::Term& out, const std::vector<std::pair<std::string, c
 void moreLine(const ui::Term& out, const jsonx::Value& page, std::string_view text) {
   std::string line = ui::CleanLine(text);
   std::string cursor = jsonx::Str(page, "nextCursor");
-  if (!cursor.empty()) line += " · more: --cursor " + ui::CleanLine(cursor) + " (or --all)";
-  out.Println(out.Dim(line));
+  if (!cursor.empty())
+    line += (line.empty() ? "" : " · ") + std::string("more: --cursor ") + ui::CleanLine(cursor) +
+            " (or --all)";
+  // A listing with no summary of its own shows the hint alone, or nothing.
+  if (!line.empty()) out.Println(out.Dim(line));
 }
 
 }  // namespace budgora::cmd

@@ -46,9 +46,7 @@ std::unique_ptr<Command> newHistoryCmd() {
   c->longHelp(kHistoryLong);
   auto& f = c->own<kit::pageFlags>();
   f.limit = 30;
-  c->flag(f.limit, "limit", "how many, 1-200");
-  c->flag(f.cursor, "cursor", "continue from a previous page's next_cursor");
-  c->flag(f.all, "all", "every change");
+  kit::bindPage(*c, f, {.limit = "how many, 1-200", .all = "every change"});
   c->args(noArgs());
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
     if (auto ok = kit::checkLimit(cmd, f.limit); !ok) return ok;

@@ -17,9 +17,9 @@ void printHistory(const app& a, const jsonx::Value& page) {
                        std::move(what), jsonx::Str(b, "count"), jsonx::Str(b, "batchId")});
   }
   tb.print(*a.stdOut, t);
-  if (const std::string next = jsonx::Str(page, "nextCursor"); !next.empty())
-    *a.stdOut << styled(t, &ui::Term::Dim, "more: --cursor " + cell(next) + " (or --all)") << '\n';
   a.stdOut->flush();
+  a.moreLine(page, "");
+  a.out.Flush();
 }
 
 }  // namespace budgora::cmd::history

@@ -2,10 +2,10 @@
 
 namespace budgora::cmd::kit {
 
-void bindPage(Command& c, pageFlags& f) {
-  c.flag(f.limit, "limit", "how many per page, 1-200");
+void bindPage(Command& c, pageFlags& f, const pageHelp& help) {
+  c.flag(f.limit, "limit", std::string(help.limit));
   c.flag(f.cursor, "cursor", "continue from a previous page's next_cursor");
-  c.flag(f.all, "all", "follow every page and return all matches");
+  c.flag(f.all, "all", std::string(help.all));
 }
 
 Result<> checkLimit(const Command& c, int limit) {

@@ -33,7 +33,12 @@ struct pageFlags {
   std::string cursor;
   bool all = false;
 };
-void bindPage(Command& c, pageFlags& f);
+// The help of --limit and --all where a command words them its own way.
+struct pageHelp {
+  std::string_view limit = "how many per page, 1-200";
+  std::string_view all = "follow every page and return all matches";
+};
+void bindPage(Command& c, pageFlags& f, const pageHelp& help = {});
 // "--limit must be 1-200".
 Result<> checkLimit(const Command& c, int limit);
 

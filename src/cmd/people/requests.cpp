@@ -73,9 +73,7 @@ void entryFilters::bind(Command& c) {
   c.flag(month, "month", "a month, YYYY-MM");
   c.flag(from, "from", "from this date, YYYY-MM-DD");
   c.flag(to, "to", "up to this date, YYYY-MM-DD");
-  c.flag(page.limit, "limit", "how many per page, 1-200");
-  c.flag(page.cursor, "cursor", "continue from a previous page's next_cursor");
-  c.flag(page.all, "all", "every entry");
+  kit::bindPage(c, page, {.all = "every entry"});
 }
 
 Result<> checkEntryFilters(const Command& c, const entryFilters& f) {
