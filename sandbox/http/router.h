@@ -59,14 +59,14 @@ void addToolRoutes(Router& r);        // the assistant's tool catalogue
 void addToolCallRoutes(Router& r);    // direct tool calls, one or a group
 void addCollectionRoutes(Router& r);  // every registered collection (collections.h)
 void addExpenseRoutes(Router& r);
-void addIncomeRoutes(Router& r);   // the writes of income
-void addPlannedRoutes(Router& r);  // the writes of planned items
+void addIncomeRoutes(Router& r);        // the writes of income
+void addPlannedRoutes(Router& r);       // the writes of planned items
 void addPeopleRoutes(Router& r);        // rules, people, their entries
 void addSubscriptionRoutes(Router& r);  // subscriptions and suggestions
-void addCategoryRoutes(Router& r);  // category writes and their rules
-void addBudgetRoutes(Router& r);    // the budget and its report
-void addHomeRoutes(Router& r);      // the month at a glance
-void addChangeRoutes(Router& r);    // the change-batch history and undo
+void addCategoryRoutes(Router& r);      // category writes and their rules
+void addBudgetRoutes(Router& r);        // the budget and its report
+void addHomeRoutes(Router& r);          // the month at a glance
+void addChangeRoutes(Router& r);        // the change-batch history and undo
 void addControlRoutes(Router& r);
 void addReleaseRoutes(Router& r);         // the release download tree
 void addReleaseControlRoutes(Router& r);  // its changed answers

@@ -12,8 +12,8 @@
 #include <iostream>
 
 #include "output/output.h"
-#include "sandbox/crypto.h"
 #include "sandbox/assistant/chats.h"
+#include "sandbox/crypto.h"
 #include "sandbox/http/faults.h"
 #include "sandbox/store/persist.h"
 

@@ -70,7 +70,7 @@ MemberInput& MemberInput::nullableText(std::string_view key, size_t maxLen) {
 }
 
 MemberInput& MemberInput::choice(std::string_view key,
-                             std::initializer_list<std::string_view> choices) {
+                                 std::initializer_list<std::string_view> choices) {
   const jsonx::Value* v = take(key);
   if (!v) return *this;
   const std::string* s = v->asString();

@@ -68,10 +68,10 @@ class fileStore final : public Store {
     if (finish) {
       auto stored = read(path_);
       if (stored)
-        finish = stored->APIURL == next->APIURL &&
-                 (next->StoredAt > stored->StoredAt ||
-                  (next->StoredAt == stored->StoredAt &&
-                   next->AccessExpiresAt > stored->AccessExpiresAt));
+        finish =
+            stored->APIURL == next->APIURL && (next->StoredAt > stored->StoredAt ||
+                                               (next->StoredAt == stored->StoredAt &&
+                                                next->AccessExpiresAt > stored->AccessExpiresAt));
       else
         finish = stored.error().is(ErrNoCredentials) || stored.error().is(ErrUnreadable);
     }

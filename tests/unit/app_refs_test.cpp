@@ -1,8 +1,8 @@
 // The matching rules of name resolution, on lists as the service sends them.
 #include <gtest/gtest.h>
 
-#include "cli/command.h"
 #include "app/refs.h"
+#include "cli/command.h"
 #include "jsonx/jsonx.h"
 #include "output/output.h"
 

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
-#include "auth/oauth.h"
-#include "app/requests.h"
 #include "app/app.h"
-#include "cmd/api/api.h"
+#include "app/requests.h"
+#include "auth/oauth.h"
 #include "cli/command.h"
+#include "cmd/api/api.h"
 #include "output/output.h"
 #include "ui/ui.h"
 #include "unit/printing.h"
