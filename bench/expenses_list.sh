@@ -88,6 +88,7 @@ floor_config() { # API, then where each page goes: /dev/null or a directory
 }
 floor_config "$api" /dev/null >"$work/floor.cfg"
 if [ "${SERVER:-sandbox}" = nginx ]; then
+  command -v nginx >/dev/null || "$root/scripts/bootstrap" nginx
   command -v nginx >/dev/null || { echo "expenses_list: nginx is missing" >&2; exit 1; }
   # Each page under the name of its cursor as the query holds it (nginx does
   # not decode $arg_cursor); the first page is ".json".

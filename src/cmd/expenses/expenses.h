@@ -13,8 +13,8 @@ namespace budgora::cmd::expenses {
 inline const kit::resource kExpense{
     .noun = "expense", .path = "expenses", .item = "expense", .confirm = "Delete {} expense(s)?"};
 
-struct filters {
-  std::string month, from, to, category, owner, search, min, max, kind, importID, group, account;
+struct filters : kit::periodFlags {
+  std::string category, owner, search, min, max, kind, importID, group, account;
   kit::pageFlags page;
 };
 

@@ -3,9 +3,7 @@
 namespace budgora::cmd::expenses {
 
 void bindFilters(Command& c, filters& f) {
-  c.flag(f.month, "month", "a month, YYYY-MM (default: this month unless --from/--to/--search)");
-  c.flag(f.from, "from", "from this date, YYYY-MM-DD");
-  c.flag(f.to, "to", "up to this date, YYYY-MM-DD");
+  kit::bindPeriod(c, f);
   c.flag(f.category, "category", "only this category (name or id)");
   c.flag(f.owner, "owner", "mine (default), other (\"Not mine\") or all");
   c.flag(f.search, "search", "text in the description or note").shorthand('s');
@@ -44,8 +42,7 @@ void bindFields(Command& c, fields& f, bool edit) {
 Result<> checkFilters(const Command& c, const filters& f) {
   return kit::firstFailure({
       kit::checkLimit(c, f.page.limit),
-      kit::checkMonth(c, "month", f.month),
-      kit::checkRange(c, f.from, f.to),
+      kit::checkPeriod(c, f),
       kit::checkChoice(c, "owner", f.owner, {"mine", "other", "all"}),
       kit::checkChoice(c, "kind", f.kind, {"expense", "refund"}),
       kit::checkChoice(c, "group", f.group, {"living", "business"}),

@@ -14,8 +14,8 @@ inline const kit::resource kIncome{.noun = "income", .path = "income", .item = "
 // The fixed kinds, in the order summaries list them.
 const std::vector<std::string>& kinds();
 
-struct filters {
-  std::string month, from, to, kind, search, account, importID, min, max;
+struct filters : kit::periodFlags {
+  std::string kind, search, account, importID, min, max;
   kit::pageFlags page;
 };
 

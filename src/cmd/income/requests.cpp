@@ -17,9 +17,7 @@ std::string kindList() { return fmt::format("{}", fmt::join(kinds(), ", ")); }
 }  // namespace
 
 void bindFilters(Command& c, filters& f) {
-  c.flag(f.month, "month", "a month, YYYY-MM (default: this month unless --from/--to/--search)");
-  c.flag(f.from, "from", "from this date, YYYY-MM-DD");
-  c.flag(f.to, "to", "up to this date, YYYY-MM-DD");
+  kit::bindPeriod(c, f);
   c.flag(f.kind, "kind", "only this kind: " + kindList());
   c.flag(f.search, "search", "text in the description or note").shorthand('s');
   c.flag(f.account, "account", "only this account (name, id or last 4)");
@@ -49,8 +47,7 @@ void bindFields(Command& c, fields& f, bool edit) {
 Result<> checkFilters(const Command& c, const filters& f) {
   return kit::firstFailure({
       kit::checkLimit(c, f.page.limit),
-      kit::checkMonth(c, "month", f.month),
-      kit::checkRange(c, f.from, f.to),
+      kit::checkPeriod(c, f),
       kit::checkChoice(c, "kind", f.kind, kinds()),
   });
 }

@@ -8,6 +8,17 @@ void bindPage(Command& c, pageFlags& f, const pageHelp& help) {
   c.flag(f.all, "all", std::string(help.all));
 }
 
+void bindPeriod(Command& c, periodFlags& f) {
+  c.flag(f.month, "month", "a month, YYYY-MM (default: this month unless --from/--to/--search)");
+  c.flag(f.from, "from", "from this date, YYYY-MM-DD");
+  c.flag(f.to, "to", "up to this date, YYYY-MM-DD");
+}
+
+Result<> checkPeriod(const Command& c, const periodFlags& f) {
+  if (auto ok = checkMonth(c, "month", f.month); !ok) return ok;
+  return checkRange(c, f.from, f.to);
+}
+
 Result<> checkLimit(const Command& c, int limit) {
   if (limit < 1 || limit > 200) return fail(usagef(c, "--limit must be 1-200"));
   return {};

@@ -46,6 +46,9 @@ Result<> checkLimit(const Command& c, int limit);
 struct periodFlags {
   std::string month, from, to;
 };
+void bindPeriod(Command& c, periodFlags& f);
+// The month's check, then the range's.
+Result<> checkPeriod(const Command& c, const periodFlags& f);
 // "--month must be YYYY-MM" for a non-empty text that is not a month.
 Result<> checkMonth(const Command& c, std::string_view flag, std::string_view value);
 // "--<flag> must be YYYY-MM-DD" for a non-empty text that is not a date.
