@@ -21,13 +21,7 @@ budgora=$build/budgora
 curlbin=$(command -v curl)
 bench_sandbox
 
-mkdir -m 0700 "$work/config"
-export BUDGORA_API_URL="$api" BUDGORA_CONFIG_DIR="$work/config"
-export BUDGORA_CLI_CREDENTIAL_STORE=file BUDGORA_NO_AUTO_UPDATE=1
-printf '#!/bin/sh\nexec curl -fsS -L --noproxy "*" -o /dev/null "$1"\n' >"$work/open-browser"
-chmod 0755 "$work/open-browser"
-BROWSER="$work/open-browser" "$budgora" login --quiet >/dev/null 2>"$work/login.err" ||
-  { echo "request: login failed" >&2; cat "$work/login.err" >&2; exit 1; }
+bench_login
 token=$(jq -r .access_token "$work"/config/credentials-*.json)
 
 # Both must get the same answer before their speed means anything. The
