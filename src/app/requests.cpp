@@ -186,6 +186,10 @@ Result<Answer> app::transfer(const Context& ctx, std::string_view method, std::s
   const std::string url = apiPath(apiURL, path);
   if (transport) return transport(ctx, call{std::string(method), url, bytes});
   const std::string m(method);
+  // Reading stops at kMaxAnswer (after decompression): past it the transfer
+  // ends and the request fails.
+  std::string got;
+  bool capped = false;
   auto factory = [&]() -> Result<httpclient::Request> {
     httpclient::Request req(m, url);
     req.setHeader("Accept", "application/json");
@@ -193,12 +197,19 @@ Result<Answer> app::transfer(const Context& ctx, std::string_view method, std::s
       req.setHeader("Content-Type", "application/json");
       req.body = *bytes;
     }
+    // Room for the whole announced answer, and the decoder's padding, at once:
+    // a large answer grown a piece at a time would be copied, and held twice,
+    // on the way.
+    req.onLength = [&got](uint64_t n) {
+      if (n > kMaxAnswer) return;
+      try {
+        got.reserve(size_t(n) + jsonx::BufferPadding);
+      } catch (const std::bad_alloc&) {
+        // Only the room made ahead is lost: the answer still grows as it comes.
+      }
+    };
     return req;
   };
-  // Reading stops at kMaxAnswer (after decompression): past it the transfer
-  // ends and the request fails.
-  std::string got;
-  bool capped = false;
   auto sink = [&](std::string_view chunk) {
     if (chunk.size() > kMaxAnswer - got.size()) {
       capped = true;

@@ -72,6 +72,7 @@ struct Transfer {
   const CurlApi* curl = nullptr;
   CURL* easy = nullptr;
   const Sink* sink = nullptr;
+  const std::function<void(uint64_t)>* onLength = nullptr;
   Response resp;
   bool sinkStopped = false;
   std::string sinkError;  // a sink that threw
@@ -121,6 +122,14 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
   const size_t len = size * n;
   const long status = t->status();
   if (is2xx(status)) {
+    if (t->onLength && *t->onLength) {
+      curl_off_t announced = -1;
+      if (t->curl->easyGetinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+              CURLE_OK &&
+          announced > 0)
+        (*t->onLength)(static_cast<uint64_t>(announced));
+      t->onLength = nullptr;
+    }
     if (t->sink && *t->sink) {
       try {
         if (!(*t->sink)(std::string_view(data, len))) {
@@ -218,6 +227,7 @@ class Call {
     t_.curl = &c;
     t_.easy = easy_.get();
     t_.sink = &sink;
+    t_.onLength = &req.onLength;
   }
 
   Result<Response> run(const Context& ctx) {

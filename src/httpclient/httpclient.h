@@ -78,6 +78,10 @@ struct Request {
   std::string bodyFile;
   // ... or, when non-empty, a multipart/form-data body built from these parts.
   std::vector<Part> multipart;
+  // Told once, before the first piece of a 2xx body reaches the sink, the
+  // length the answer announced (its Content-Length, as sent): a reader that
+  // keeps the whole body can make room for it at once rather than growing.
+  std::function<void(uint64_t)> onLength;
 
   Request() = default;
   Request(std::string m, std::string u) : method(std::move(m)), url(std::move(u)) {}

@@ -395,6 +395,8 @@ Result<Value> DecodeBuffer(std::string& buf) {
   }
 }
 
+static_assert(BufferPadding >= simdjson::SIMDJSON_PADDING);
+
 namespace {
 
 bool validExact(std::string_view bytes, simdjson::padded_string_view* inPlace) {
@@ -404,9 +406,6 @@ bool validExact(std::string_view bytes, simdjson::padded_string_view* inPlace) {
   if (first == bytes.size() || (bytes[first] != '{' && bytes[first] != '['))
     return DecodeExact(bytes).has_value();
   try {
-    size_t end = firstValueEnd(bytes);
-    for (size_t i = end; i < bytes.size(); ++i)
-      if (!space(bytes[i])) return false;
     std::optional<simdjson::padded_string> copy;
     simdjson::padded_string_view padded =
         inPlace ? *inPlace : simdjson::padded_string_view(copy.emplace(bytes.data(), bytes.size()));
@@ -415,7 +414,11 @@ bool validExact(std::string_view bytes, simdjson::padded_string_view* inPlace) {
     od::value root;
     if (parser.iterate(padded).get(doc) || doc.get_value().get(root)) return false;
     Checker c;
-    return c.value(root, 0) && !c.ec && !c.tooDeep;
+    // Once the root is walked, anything but white space after it is a token left over.
+    // (the document reports its place as out of bounds only at the end).
+    const char* at = nullptr;
+    return c.value(root, 0) && !c.ec && !c.tooDeep &&
+           doc.current_location().get(at) == simdjson::OUT_OF_BOUNDS;
   } catch (const std::exception&) {
     return false;
   }

@@ -188,6 +188,9 @@ inline constexpr int MaxDepth = 512;
 // Decode without copying the input: `buf` gains a little spare capacity for
 // the parser's padding (which may move its bytes), its contents stay the same.
 Result<Value> DecodeBuffer(std::string& buf);
+// The spare capacity DecodeBuffer and ValidExactBuffer need past the bytes:
+// a buffer that already has it is read where it is.
+inline constexpr size_t BufferPadding = 64;
 // Decodes one JSON value that must fill `bytes` (white space aside).
 Result<Value> DecodeExact(std::string_view bytes);
 // Whether DecodeExact would take `bytes`, without building the values.

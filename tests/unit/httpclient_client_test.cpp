@@ -269,6 +269,42 @@ TEST_F(ClientTest, SinkCanStopTheTransfer) {
   EXPECT_NE(t.error().message().find("disk full"), std::string::npos);
 }
 
+// A reader that keeps the whole body is told the announced length once,
+// before the first piece; an answer without one (chunked) tells nothing.
+TEST_F(ClientTest, AnnouncedLengthComesBeforeTheBody) {
+  srv.svr.Get("/sized", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(300000, 'z'), "application/octet-stream");
+  });
+  srv.svr.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+      sink.write("abc", 3);
+      sink.done();
+      return true;
+    });
+  });
+  for (const auto& [path, want] : {std::pair{"/sized", std::vector<uint64_t>{300000}},
+                                   std::pair{"/chunked", std::vector<uint64_t>{}}}) {
+    std::vector<uint64_t> told;
+    size_t bodyWhenTold = 1;
+    size_t seen = 0;
+    Request req("GET", srv.url(path));
+    req.onLength = [&](uint64_t n) {
+      told.push_back(n);
+      bodyWhenTold = seen;
+    };
+    Sink sink = [&](std::string_view c) {
+      seen += c.size();
+      return true;
+    };
+    auto r = client.Do(ctx, req, sink);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(told, want) << path;
+    if (!want.empty()) {
+      EXPECT_EQ(bodyWhenTold, 0u) << path;
+    }
+  }
+}
+
 TEST_F(ClientTest, CancelEndsARunningTransferQuickly) {
   Context c = ctx.withCancel();
   Clock::time_point cancelledAt;

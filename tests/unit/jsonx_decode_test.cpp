@@ -180,6 +180,10 @@ TEST(ValidExact, AgreesWithDecodeExact) {
       " {\"a\": [1, 2.5e3, -0, 1e400, 123456789012345678901234567890]} ",
       "{\"k\\u00e9y\": \"v\\n\\\"\", \"b\": [true, false, null]}",
       "[1, 2] x",
+      "[1] [2]",
+      "{}}",
+      "[1]]",
+      "{\"a\": 1} \"tail\"",
       "{\"a\": 1,}",
       "[01]",
       "{\"a\" 1}",
@@ -213,6 +217,8 @@ TEST(Reindent, PiecesMakeTheWholeText) {
   for (int i = 0; i < 40000; ++i)
     doc += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(i) +
            ", \"note\": \"a, b: [c]\", \"empty\": {}, \"list\": [ ]}";
+  // A string longer than a piece, with a quote escaped inside it.
+  doc += ", \"" + std::string(3 << 20, 'x') + "\\\"" + std::string(100, 'y') + "\"";
   doc += "]}";
   std::string pieces;
   int calls = 0;
@@ -222,6 +228,8 @@ TEST(Reindent, PiecesMakeTheWholeText) {
   });
   EXPECT_EQ(pieces, Reindent(doc));
   EXPECT_GT(calls, 1);
+  EXPECT_TRUE(pieces.ends_with("\\\"" + std::string(100, 'y') + "\"\n  ]\n}"))
+      << pieces.substr(pieces.size() - 200);
 }
 
 }  // namespace

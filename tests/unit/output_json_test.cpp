@@ -186,6 +186,9 @@ TEST(Pretty, ReindentsKeepingOrderAndTexts) {
       {"  42 ", "42"},
       {"{\"a\":1,\"a\":2}", "{\n  \"a\": 1,\n  \"a\": 2\n}"},
       {"\"esc \\\" q\"", "\"esc \\\" q\""},
+      // An escaped backslash just before the closing quote ends the string.
+      {"{\"p\":\"c:\\\\\",\"q\":[true,null,-1e-3]}",
+       "{\n  \"p\": \"c:\\\\\",\n  \"q\": [\n    true,\n    null,\n    -1e-3\n  ]\n}"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Pretty(in), want) << in;
 }
