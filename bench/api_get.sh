@@ -26,39 +26,9 @@ python3 "$here/gen_expenses.py" "$data" "$count"
 route=big-answer
 
 if [ "${SERVER:-sandbox}" = nginx ]; then
-  command -v nginx >/dev/null || "$root/scripts/bootstrap" nginx
-  command -v nginx >/dev/null || { echo "api_get: nginx is missing" >&2; exit 1; }
-  mkdir -p "$work/nginx" "$work/root/api/v1"
+  mkdir -p "$work/root/api/v1"
   cp "$data" "$work/root/api/v1/$route"
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-user root;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events {}
-http {
-  access_log off;
-  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
-  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/root;
-    default_type application/json;
-  }
-}
-CONF
-  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-  nginx_pid=$!
-  trap 'kill $nginx_pid 2>/dev/null || true; wait $nginx_pid 2>/dev/null || true; bench_cleanup' EXIT
-  served="http://127.0.0.1:$port"
-  for _ in $(seq 100); do curl -s -o /dev/null "$served/" && break; sleep 0.1; done
-  hostport=${api#http://}
-  (umask 077 && jq --arg api "$served" '.api_url = $api' \
-    "$work/config/credentials-${hostport//:/_}.json" >"$work/config/credentials-127.0.0.1_$port.json")
-  api=$served
-  export BUDGORA_API_URL=$api
+  bench_nginx "$work/root" "default_type application/json;"
 else
   # A fault rule answers the route with the file's text, as many times as the
   # runs need; with the charset named the sandbox sends it uncompressed, as

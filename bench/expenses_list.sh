@@ -88,43 +88,15 @@ floor_config() { # API, then where each page goes: /dev/null or a directory
 }
 floor_config "$api" /dev/null >"$work/floor.cfg"
 if [ "${SERVER:-sandbox}" = nginx ]; then
-  command -v nginx >/dev/null || "$root/scripts/bootstrap" nginx
-  command -v nginx >/dev/null || { echo "expenses_list: nginx is missing" >&2; exit 1; }
   # Each page under the name of its cursor as the query holds it (nginx does
   # not decode $arg_cursor); the first page is ".json".
-  mkdir "$work/pages" "$work/nginx"
+  mkdir "$work/pages"
   floor_config "$api" "$work/pages" >"$work/fetch.cfg"
   curl -sS --fail --compressed --noproxy 127.0.0.1 -H "@$work/headers" -K "$work/fetch.cfg"
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-user root;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events {}
-http {
-  access_log off;
-  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
-  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/pages;
-    location = /api/v1/expenses { default_type application/json; try_files /\$arg_cursor.json =404; }
-  }
-}
-CONF
-  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-  nginx_pid=$!
-  trap 'kill $nginx_pid 2>/dev/null || true; wait $nginx_pid 2>/dev/null || true; bench_cleanup' EXIT
-  served="http://127.0.0.1:$port"
-  for _ in $(seq 100); do curl -s -o /dev/null "$served/" && break; sleep 0.1; done
-  # The login of the sandbox, under the name of nginx's address.
-  (umask 077 && jq --arg api "$served" '.api_url = $api' \
-    "$work/config/credentials-${hostport//:/_}.json" >"$work/config/credentials-127.0.0.1_$port.json")
-  sed -i "s#$api/#$served/#" "$work/curl-pages"
-  api=$served
-  export BUDGORA_API_URL=$api
+  sandbox_api=$api
+  bench_nginx "$work/pages" \
+    'location = /api/v1/expenses { default_type application/json; try_files /$arg_cursor.json =404; }'
+  sed -i "s#$sandbox_api/#$api/#" "$work/curl-pages"
   floor_config "$api" /dev/null >"$work/floor.cfg"
   "${ours[@]}" 2>/dev/null | cmp -s - "$work/ours.json" ||
     { echo "expenses_list: budgora prints another document from nginx" >&2; exit 1; }

@@ -6,12 +6,21 @@
 #                             sets $api, stopped on exit
 #   bench_login               signs budgora in to it (file store) and writes the
 #                             token as a header for curl in $work/headers
+#   bench_nginx ROOT [DIRECTIVE...]
+#                             serves ROOT from a local nginx (the directives go
+#                             in its server block), stopped on exit; moves the
+#                             login and $api (and BUDGORA_API_URL) over to it
 # shellcheck shell=bash
 
 bench_name=""
 sandbox_pid=""
+nginx_pid=""
 
 bench_cleanup() {
+  if [ -n "$nginx_pid" ]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
   if [ -n "$sandbox_pid" ]; then
     kill "$sandbox_pid" 2>/dev/null || true
     wait "$sandbox_pid" 2>/dev/null || true
@@ -73,4 +82,42 @@ bench_login() {
   local token
   token=$(jq -r .access_token "$work"/config/credentials-*.json)
   (umask 077 && printf 'Authorization: Bearer %s\n' "$token" >"$work/headers")
+}
+
+bench_nginx() {
+  local docs=$1
+  shift
+  command -v nginx >/dev/null || "$root/scripts/bootstrap" nginx >&2
+  command -v nginx >/dev/null || { echo "$bench_name: nginx is missing" >&2; exit 1; }
+  mkdir -p "$work/nginx"
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  {
+    cat <<CONF
+daemon off;
+user root;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events {}
+http {
+  access_log off;
+  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
+  server {
+    listen 127.0.0.1:$port;
+    root $docs;
+CONF
+    printf '    %s\n' "$@"
+    printf '  }\n}\n'
+  } >"$work/nginx/nginx.conf"
+  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+  nginx_pid=$!
+  local served="http://127.0.0.1:$port" hostport=${api#http://}
+  for _ in $(seq 100); do curl -s -o /dev/null --noproxy 127.0.0.1 "$served/" && break; sleep 0.1; done
+  # The login of the sandbox, under the name of nginx's address.
+  (umask 077 && jq --arg api "$served" '.api_url = $api' \
+    "$work/config/credentials-${hostport//:/_}.json" >"$work/config/credentials-127.0.0.1_$port.json")
+  api=$served
+  export BUDGORA_API_URL=$api
 }

@@ -1,5 +1,7 @@
 // The stored chats (list, messages, rename, delete, search) and the files
 // uploaded into them.
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "sandbox/assistant/chats.h"
@@ -166,6 +168,10 @@ Reply deleteChat(Call& c) {
   if (!as.chats.erase(id)) return noChat(id);
   std::erase_if(as.attachments, [&](const auto& kv) { return kv.second.chatId == id; });
   std::erase_if(as.turns, [&](const auto& kv) { return kv.second->chatId == id; });
+  // A long turn keeps every event for replay, spread over the arenas of the
+  // threads that served it: without a trim a benchmark's run of long replies
+  // would hold each one's memory after its chat is gone.
+  malloc_trim(0);
   jsonx::Object doc;
   doc.set("ok", true);
   return json(200, std::move(doc));

@@ -1,4 +1,5 @@
 // The reply as it streams, and the import links in it made review lines.
+#include <algorithm>
 #include <regex>
 
 #include "app/turn.h"
@@ -71,6 +72,17 @@ void replyPrinter::write(std::string_view text) {
   // works code point by code point, and every character here is whole.
   std::string ready;
   for (size_t i = 0; i < text.size();) {
+    if (run_.empty()) {
+      // Nothing held: up to the next line feed, space or "b" no character can
+      // begin a link, so the stretch is ready as it is.
+      const size_t stop = std::min(text.find_first_of("\n b", i), text.size());
+      if (stop > i) {
+        ready.append(text, i, stop - i);
+        openLine_ = true;
+        i = stop;
+        continue;
+      }
+    }
     const size_t len = utf8::decode(text, i).len;
     const std::string_view ch = text.substr(i, len);
     i += len;

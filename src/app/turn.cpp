@@ -1,13 +1,36 @@
 // One event of a turn applied to what the client knows and to the screen.
 #include "app/turn.h"
 
+#include <cctype>
+#include <charconv>
+#include <optional>
+
 #include "core/text.h"
 
 namespace budgora::cmd {
 
 namespace {
 
-bool blank(std::string_view s) { return trimSpace(s).empty(); }
+bool blank(std::string_view s) {
+  // Every kind the service sends starts with a letter: no need to decode it.
+  if (!s.empty() && std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+  return trimSpace(s).empty();
+}
+
+// The event's "seq" when it is an integer; a value outside the integers
+// says nothing about the order.
+std::optional<int64_t> sequence(const jsonx::Value& seq) {
+  if (const jsonx::Number* n = seq.asNumber()) {
+    int64_t v = 0;
+    const char* end = n->text.data() + n->text.size();
+    auto [p, ec] = std::from_chars(n->text.data(), end, v);
+    if (ec == std::errc() && p == end) return v;
+  }
+  if (seq.isNull()) return std::nullopt;
+  const double d = jsonx::Num(seq);
+  if (d > -9.2e18 && d < 9.2e18) return int64_t(d);
+  return std::nullopt;
+}
 
 std::shared_ptr<jsonx::Object> toolRecord(turnState& t, const std::string& callID) {
   auto it = t.toolsByCall.find(callID);
@@ -73,12 +96,7 @@ bool onEvent(const app& a, std::string_view, std::string_view event, std::string
 
   const std::string turnID = jsonx::Str(d, "turn_id");
   if (!turnID.empty()) t.turnID = turnID;
-  const jsonx::Value& seq = jsonx::Get(d, "seq");
-  if (!seq.isNull()) {
-    const double n = jsonx::Num(d, "seq");
-    // A value outside the integers says nothing about the order.
-    if (n > -9.2e18 && n < 9.2e18 && int64_t(n) > t.lastSeq) t.lastSeq = int64_t(n);
-  }
+  if (auto seq = sequence(jsonx::Get(d, "seq")); seq && *seq > t.lastSeq) t.lastSeq = *seq;
 
   if (kind == "assistant.delta") {
     const std::string text = jsonx::Str(d, "text");

@@ -82,6 +82,17 @@ class Walker {
   }
   bool numberFailed() { return failWith(simdjson::NUMBER_ERROR); }
 
+ public:
+  // Ready for another document; the stacks keep their room.
+  Walker& reset() {
+    ec = simdjson::SUCCESS;
+    tooDeep = false;
+    members_.clear();
+    elements_.clear();
+    return *this;
+  }
+
+ private:
   // Members and elements gather on shared stacks and move into a vector of
   // the exact size once the container ends: one allocation per container
   // instead of one per doubling. Children push above the parent's segment,
@@ -218,22 +229,44 @@ Result<Value> walkerResult(Walker& w, Value v) {
 // own so that their buffers go with them.
 constexpr size_t kReusedParserLimit = size_t{1} << 20;
 
-Result<Value> decodePadded(simdjson::padded_string_view padded) {
+size_t firstValueEnd(std::string_view s);
+bool space(char c);
+
+// Whether anything but white space follows the first value of `s`.
+bool contentAfterFirst(std::string_view s) {
+  for (size_t i = firstValueEnd(s); i < s.size(); ++i)
+    if (!space(s[i])) return true;
+  return false;
+}
+
+// With `rest`, also tells whether anything but white space follows the value.
+Result<Value> decodePadded(simdjson::padded_string_view padded, bool* rest = nullptr) {
+  const bool small = padded.length() <= kReusedParserLimit;
   thread_local od::parser reused;
   std::optional<od::parser> own;
-  od::parser& parser = padded.length() <= kReusedParserLimit ? reused : own.emplace();
+  od::parser& parser = small ? reused : own.emplace();
   od::document doc;
   if (auto ec = parser.iterate(padded).get(doc)) return fail(syntaxError(ec));
   od::json_type t;
   if (auto ec = doc.type().get(t)) return fail(syntaxError(ec));
-  Walker w;
+  if (rest && t != od::json_type::object && t != od::json_type::array)
+    *rest = contentAfterFirst(std::string_view(padded.data(), padded.length()));
   switch (t) {
     case od::json_type::object:
     case od::json_type::array: {
       od::value root;
       if (auto ec = doc.get_value().get(root)) return fail(syntaxError(ec));
+      // As the parser: a walker's stacks keep their room for the next small document.
+      thread_local Walker reusedWalker;
+      std::optional<Walker> ownWalker;
+      Walker& w = small ? reusedWalker.reset() : ownWalker.emplace();
       Value out;
       w.value(root, out, 0);
+      // Once the root is walked, the document reports its place as out of
+      // bounds only when no token is left after it.
+      const char* at = nullptr;
+      if (rest && !w.ec && !w.tooDeep)
+        *rest = doc.current_location().get(at) != simdjson::OUT_OF_BOUNDS;
       return walkerResult(w, std::move(out));
     }
     case od::json_type::string: {
@@ -265,9 +298,9 @@ Result<Value> decodePadded(simdjson::padded_string_view padded) {
   return fail(syntaxError(simdjson::TAPE_ERROR));
 }
 
-Result<Value> decodeWhole(std::string_view bytes) {
+Result<Value> decodeWhole(std::string_view bytes, bool* rest = nullptr) {
   simdjson::padded_string padded(bytes.data(), bytes.size());
-  return decodePadded(padded);
+  return decodePadded(padded, rest);
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -443,11 +476,10 @@ bool ValidExactBuffer(std::string& buf) {
 
 Result<Value> DecodeExact(std::string_view bytes) {
   try {
-    auto whole = decodeWhole(bytes);
+    bool rest = false;
+    auto whole = decodeWhole(bytes, &rest);
     if (!whole) return whole;
-    size_t end = firstValueEnd(bytes);
-    for (size_t i = end; i < bytes.size(); ++i)
-      if (!space(bytes[i])) return fail("invalid JSON: content after the value");
+    if (rest) return fail("invalid JSON: content after the value");
     return whole;
   } catch (const std::bad_alloc&) {
     return fail("invalid JSON: out of memory");

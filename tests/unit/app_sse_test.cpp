@@ -170,6 +170,24 @@ TEST(OnEvent, KindsSequencesAndBadData) {
   EXPECT_EQ(s.out.str(), "");
 }
 
+// Only a seq that names an integer moves the resume point; the largest wins.
+TEST(OnEvent, SequenceForms) {
+  Screen s;
+  s.a.json = true;
+  const std::pair<std::string, int64_t> cases[] = {
+      {"7", 7},     {"\"9\"", 9}, {"10.9", 10}, {"1e30", -1}, {"12345678901234567890", -1},
+      {"null", -1}, {"-5", -1},   {"42 ", 42},
+  };
+  for (const auto& [seq, want] : cases) {
+    SCOPED_TRACE(seq);
+    turnState t;
+    t.lastSeq = -1;
+    replyPrinter p(s.a, nullptr);
+    onEvent(s.a, "", "assistant.delta", R"({"text":"x","seq":)" + seq + "}", t, p);
+    EXPECT_EQ(t.lastSeq, want);
+  }
+}
+
 TEST(RenderReply, LinksOnTheirOwnLines) {
   const std::string id = "0B9F1C2E-3D4A-4B5C-8D6E-7F8091A2B3C4";
   std::ostringstream sink;

@@ -156,9 +156,28 @@ TEST(Decode, NestingIsBounded) {
 TEST(Decode, ExactRejectsTrailingContent) {
   EXPECT_TRUE(DecodeExact(" {\"a\": [1, 2]}\n\t "));
   EXPECT_TRUE(DecodeExact("12.50"));
-  for (std::string in : {"{} x", "{}}", "1 2", "\"a\" \"b\"", "[] []", "{", ""}) {
+  for (std::string in :
+       {"{} x", "{}}", "1 2", "\"a\" \"b\"", "[] []", "{", "", "[1]]", "{\"a\": 1} \"tail\""}) {
     SCOPED_TRACE(in);
     EXPECT_FALSE(DecodeExact(in));
+  }
+}
+
+// Small documents share this thread's parser and stacks: one that failed
+// half-way must leave nothing behind for the next.
+TEST(Decode, FailureLeavesNothingForTheNextDocument) {
+  for (std::string broken : {"{\"a\": [1, {\"b\": 2,", "[1, 2, {\"c\": tru}]", "{\"k\": 1}}"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(DecodeExact(broken));
+    auto next = DecodeExact(R"({"x": [3, {"y": 4}]})");
+    ASSERT_TRUE(next) << next.error().message();
+    ASSERT_EQ(next->asObject()->size(), 1u);
+    const Array* x = Get(*next, "x").asArray();
+    ASSERT_TRUE(x);
+    ASSERT_EQ(x->size(), 2u);
+    EXPECT_EQ((*x)[0], Value::number("3"));
+    EXPECT_EQ(Str((*x)[1], "y"), "4");
+    EXPECT_EQ((*x)[1].asObject()->size(), 1u);
   }
 }
 
