@@ -68,7 +68,8 @@ struct PendingConsent {
 
 struct FaultEntry {
   int id = 0;
-  Fault fault;
+  // Shared with the requests it answers: a large body is not copied for each.
+  std::shared_ptr<const Fault> fault;
   int left = 0;  // 0: unlimited
 };
 
@@ -144,7 +145,7 @@ struct State {
   // Under `mu`: drops expired codes and consents so the maps stay small.
   void sweep();
   // Under `mu`: the fault for this request, counting it; nullopt when none applies.
-  std::optional<Fault> takeFault(const std::string& method, const std::string& path);
+  std::shared_ptr<const Fault> takeFault(const std::string& method, const std::string& path);
 };
 
 // "2025-01-02T03:04:05Z"

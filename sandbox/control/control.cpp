@@ -38,7 +38,7 @@ jsonx::Value ledgerState(const State& st) { return ledgerJSON(st.ledger); }
 int addFault(State& st, Fault f) {
   int id = st.nextFaultId++;
   int left = f.times > 0 ? f.times : 0;
-  st.faults.push_back(FaultEntry{id, std::move(f), left});
+  st.faults.push_back(FaultEntry{id, std::make_shared<const Fault>(std::move(f)), left});
   return id;
 }
 

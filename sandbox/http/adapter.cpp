@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "output/output.h"
 #include "sandbox/http/reply.h"
 
@@ -38,8 +40,17 @@ struct Writer {
   void operator()(TextReply& r) const {
     res.status = r.status;
     setHeaders(res, r.headers);
+    if (r.shared) return fromShared(r);
     if (r.cutAfter < r.body.size()) return cut(r);
     if (!r.contentType.empty()) res.set_content(std::move(r.body), r.contentType);
+  }
+  void fromShared(TextReply& r) const {
+    const size_t length = r.shared->size();
+    res.set_content_provider(
+        length, r.contentType,
+        [body = std::move(r.shared)](size_t offset, size_t length, httplib::DataSink& sink) {
+          return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        });
   }
   void cut(TextReply& r) const {
     const size_t length = r.body.size();

@@ -22,19 +22,20 @@ bool isContentType(std::string name) {
 
 }  // namespace
 
-std::optional<Fault> State::takeFault(const std::string& method, const std::string& path) {
+std::shared_ptr<const Fault> State::takeFault(const std::string& method, const std::string& path) {
   for (auto it = faults.begin(); it != faults.end(); ++it) {
-    const Fault& f = it->fault;
+    const Fault& f = *it->fault;
     if (!f.method.empty() && f.method != method) continue;
     if (!pathMatches(f.path, path)) continue;
-    Fault out = f;
+    std::shared_ptr<const Fault> out = it->fault;
     if (it->left > 0 && --it->left == 0) faults.erase(it);
     return out;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-Reply faultReply(const Fault& f) {
+Reply faultReply(const std::shared_ptr<const Fault>& fault) {
+  const Fault& f = *fault;
   TextReply r;
   r.status = f.status;
   std::string contentType = "application/json";
@@ -46,7 +47,7 @@ Reply faultReply(const Fault& f) {
   }
   // Without a body nothing is set, so the fault's own headers are all there is.
   if (!f.body.empty()) {
-    r.body = f.body;
+    r.shared = std::shared_ptr<const std::string>(fault, &f.body);
     r.contentType = contentType;
   }
   return r;

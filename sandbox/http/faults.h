@@ -8,6 +8,6 @@ namespace budgora::sandbox {
 
 // The canned answer of a fault with a status (Content-Type defaults to JSON
 // when there is a body).
-Reply faultReply(const Fault& f);
+Reply faultReply(const std::shared_ptr<const Fault>& fault);
 
 }  // namespace budgora::sandbox

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -33,6 +34,9 @@ struct TextReply {
   // When below the body's size: the full length is announced, this many bytes
   // are sent and the connection is closed (a download cut short).
   size_t cutAfter = SIZE_MAX;
+  // When set, the body instead of `body`: bytes another owner keeps (a
+  // fault's), sent from where they are.
+  std::shared_ptr<const std::string> shared = nullptr;
 };
 
 // A failure in one of the two error forms the service speaks.

@@ -322,7 +322,7 @@ void Server::finish(uint64_t seq, int status) {
 }
 
 std::optional<Reply> Server::applyFault(const httplib::Request& req) {
-  std::optional<Fault> f;
+  std::shared_ptr<const Fault> f;
   {
     std::lock_guard lock(st_.mu);
     f = st_.takeFault(req.method, req.path);
@@ -330,7 +330,7 @@ std::optional<Reply> Server::applyFault(const httplib::Request& req) {
   if (!f) return std::nullopt;
   if (f->delay.count() > 0) pause(f->delay);
   if (f->status == 0) return std::nullopt;
-  return faultReply(*f);
+  return faultReply(f);
 }
 
 std::variant<std::string, Reply> Server::authenticate(const httplib::Request& req) {
