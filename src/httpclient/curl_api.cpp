@@ -1,6 +1,5 @@
 #include "httpclient/curl_api.h"
 
-#include <mutex>
 #include <string>
 
 #include "core/library.h"
@@ -10,12 +9,7 @@ namespace budgora::httpclient::detail {
 
 namespace {
 
-struct Loaded {
-  CurlApi api;
-  std::string failure;
-};
-
-void bindAll(Library& lib, CurlApi& a) {
+void load(Library& lib, CurlApi& a) {
   lib.bind(a.globalInit, "curl_global_init");
   lib.bind(a.free, "curl_free");
   lib.bind(a.easyInit, "curl_easy_init");
@@ -51,35 +45,24 @@ void bindAll(Library& lib, CurlApi& a) {
   lib.bind(a.urlSet, "curl_url_set");
   lib.bind(a.urlGet, "curl_url_get");
   lib.bind(a.urlStrerror, "curl_url_strerror");
-}
-
-const Loaded& loaded() {
-  static Loaded l;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Never closed: the shared connection cache and the TLS library's own
-    // state live until the process ends.
-    Library lib(kCurlLibrary);
-    bindAll(lib, l.api);
-    if (!lib.ok())
-      l.failure = lib.failure();
-    else if (l.api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-      l.failure = std::string("cannot initialise ") + kCurlLibrary;
-  });
-  return l;
+  if (lib.ok() && a.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+    lib.refuse(std::string("cannot initialise ") + kCurlLibrary);
 }
 
 }  // namespace
 
 Result<const CurlApi*> curl() {
-  const Loaded& l = loaded();
+  // Never closed: the shared connection cache and the TLS library's own
+  // state live until the process ends.
+  static LazyApi<CurlApi> table(kCurlLibrary, load);
+  auto api = table.get();
   // A plain failure (exit 1) rather than an unavailable service: retrying
   // cannot help.
-  if (!l.failure.empty())
+  if (!api)
     return fail(output::failure(output::Exit::Failed,
-                                "the network library is unavailable: " + l.failure,
+                                "the network library is unavailable: " + api.error().message(),
                                 std::string("install ") + kCurlLibrary));
-  return &l.api;
+  return *api;
 }
 
 }  // namespace budgora::httpclient::detail

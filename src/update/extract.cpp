@@ -1,26 +1,27 @@
 // Taking the program out of a release archive with libarchive: only a regular
 // file at the top level counts, never a link, a device or a path that climbs.
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <fmt/format.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "update/archive_api.h"
 #include "update/release.h"
 
 namespace budgora::update {
 namespace {
 
+using detail::ArchiveApi;
+
 struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
+  const ArchiveApi* la;
+  void operator()(archive* a) const { la->readFree(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
-std::string archiveError(archive* a) {
-  const char* e = archive_error_string(a);
+std::string archiveError(const ArchiveApi& la, archive* a) {
+  const char* e = la.errorString(a);
   return e ? e : "cannot read the archive";
 }
 
@@ -43,19 +44,19 @@ std::string cleaned(std::string_view name) {
   return out;
 }
 
-bool regularFile(archive_entry* e) {
-  return archive_entry_filetype(e) == AE_IFREG && !archive_entry_hardlink(e) &&
-         !archive_entry_symlink(e);
+bool regularFile(const ArchiveApi& la, archive_entry* e) {
+  return la.entryFiletype(e) == AE_IFREG && !la.entryHardlink(e) && !la.entrySymlink(e);
 }
 
 class ArchiveProgram : public Program {
  public:
   ArchiveProgram(ArchivePtr a, uint64_t size) : a_(std::move(a)), left_(size) {}
   Result<size_t> read(char* buf, size_t n) override {
+    const ArchiveApi& la = *a_.get_deleter().la;
     if (left_ == 0) return 0;
     if (n > left_) n = static_cast<size_t>(left_);
-    la_ssize_t got = archive_read_data(a_.get(), buf, n);
-    if (got < 0) return fail(archiveError(a_.get()));
+    la_ssize_t got = la.readData(a_.get(), buf, n);
+    if (got < 0) return fail(archiveError(la, a_.get()));
     left_ -= static_cast<uint64_t>(got);
     if (got == 0) left_ = 0;
     return static_cast<size_t>(got);
@@ -66,18 +67,18 @@ class ArchiveProgram : public Program {
   uint64_t left_;
 };
 
-Result<ArchivePtr> open(const std::filesystem::path& file, bool zip) {
-  ArchivePtr a(archive_read_new());
+Result<ArchivePtr> open(const ArchiveApi& la, const std::filesystem::path& file, bool zip) {
+  ArchivePtr a(la.readNew(), ArchiveFree{&la});
   if (!a) return fail("cannot read the archive");
   if (zip) {
-    archive_read_support_format_zip(a.get());
+    la.supportFormatZip(a.get());
   } else {
-    archive_read_support_filter_gzip(a.get());
-    archive_read_support_format_tar(a.get());
-    archive_read_support_format_gnutar(a.get());
+    la.supportFilterGzip(a.get());
+    la.supportFormatTar(a.get());
+    la.supportFormatGnutar(a.get());
   }
-  if (archive_read_open_filename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK)
-    return fail(archiveError(a.get()));
+  if (la.openFilename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK)
+    return fail(archiveError(la, a.get()));
   return a;
 }
 
@@ -85,17 +86,20 @@ Result<ArchivePtr> open(const std::filesystem::path& file, bool zip) {
 
 Result<std::unique_ptr<Program>> extract(const std::filesystem::path& file, bool zip) {
   const std::string name = zip ? "budgora.exe" : "budgora";
-  auto a = open(file, zip);
+  auto lib = detail::libarchive();
+  if (!lib) return fail(lib.error());
+  const ArchiveApi& la = **lib;
+  auto a = open(la, file, zip);
   if (!a) return fail(a.error());
   archive_entry* e = nullptr;
   while (true) {
-    int rc = archive_read_next_header(a->get(), &e);
+    int rc = la.nextHeader(a->get(), &e);
     if (rc == ARCHIVE_EOF) break;
-    if (rc < ARCHIVE_WARN) return fail(archiveError(a->get()));
-    const char* path = archive_entry_pathname(e);
-    if (!path || cleaned(path) != name || !regularFile(e)) continue;
-    int64_t size = archive_entry_size(e);
-    if (!archive_entry_size_is_set(e) || size < 0 || static_cast<uint64_t>(size) > kMaxArchive)
+    if (rc < ARCHIVE_WARN) return fail(archiveError(la, a->get()));
+    const char* path = la.entryPathname(e);
+    if (!path || cleaned(path) != name || !regularFile(la, e)) continue;
+    int64_t size = la.entrySize(e);
+    if (!la.entrySizeIsSet(e) || size < 0 || static_cast<uint64_t>(size) > kMaxArchive)
       return fail(fmt::format("{} is larger than {} bytes", name, kMaxArchive));
     return std::make_unique<ArchiveProgram>(std::move(*a), static_cast<uint64_t>(size));
   }

@@ -50,3 +50,16 @@ TEST(Startup, TheNetworkLibraryIsOpenedOnFirstUse) {
   EXPECT_NE(r.err.find("file=libcurl.so.4 [0];  dynamically loaded by"), std::string::npos)
       << r.err;
 }
+
+// Only installing an update reads an archive: no other command, not even one
+// that reaches the network, loads libarchive or what it pulls in.
+TEST(Startup, NoCommandButAnInstallationLoadsTheArchiveLibrary) {
+  const std::vector<std::string> runs[] = {{"version"}, {"--help"}, {"whoami"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    auto r = runTraced(args);
+    EXPECT_NE(r.err.find("file=libstdc++.so.6"), std::string::npos) << r.err;
+    for (const char* lib : {"libarchive", "libxml2", "libicuuc", "liblzma"})
+      EXPECT_EQ(r.err.find(lib), std::string::npos) << lib << " loaded:\n" << r.err;
+  }
+}
