@@ -9,8 +9,11 @@
 # of the same text in the usual small delta pieces. Each run's chat is deleted
 # before the next, so the sandbox holds one long turn at a time.
 #
+# BUDGORA=path/to/budgora times another build (an older one, say) in the same
+# run as this one: "budgora ask (other)".
+#
 # usage: bench/ask_stream.sh   (SIZE=20000000 SMALL=2000000 RUNS=5 FIRST_RUNS=15
-#                               BUILD_DIR=build/bench)
+#                               BUILD_DIR=build/bench BUDGORA=)
 set -euo pipefail
 
 source "$(dirname "$0")/lib.sh"
@@ -69,9 +72,17 @@ if ours != reply + b"\n":
     sys.exit(f"ask_stream: ask printed {len(ours)} bytes that are not the reply of {size}")
 PY
 
+other=()
+if [ -n "${BUDGORA:-}" ]; then
+  "$work/forget"
+  "$BUDGORA" "${ours[@]:1}" 2>/dev/null | cmp -s - "$work/ours.txt" ||
+    { echo "ask_stream: $BUDGORA prints another reply" >&2; exit 1; }
+  other=(-n "budgora ask (other)" "$BUDGORA ${ours[*]:1}")
+fi
 curl_cmd="${theirs[*]} -o /dev/null"
 hyperfine --style basic -N --warmup 1 --runs "$runs" --prepare "$work/forget" \
-  --export-json "$work/times.json" -n "curl -N" "$curl_cmd" -n "budgora ask" "${ours[*]}" >&2
+  --export-json "$work/times.json" -n "curl -N" "$curl_cmd" -n "budgora ask" "${ours[*]}" \
+  "${other[@]}" >&2
 
 # Peak memory: the same command for two reply sizes.
 peak() {
@@ -124,13 +135,15 @@ size, small = int(size), int(small)
 r = {x["command"]: x for x in json.load(open(times))["results"]}
 names = ("curl -N", "budgora ask")
 print(f"a reply of {size / 1e6:.1f} MB: {os.path.getsize(sse) / 1e6:.1f} MB of event stream")
-for name in names:
+for name in r:
     x = r[name]
     print(f"{name + ':':26} {x['median'] * 1000:8.1f} ms median  (mean {x['mean'] * 1000:.1f} "
           f"± {x['stddev'] * 1000:.1f}; cpu user {x['user'] * 1000:.0f} ms, "
           f"system {x['system'] * 1000:.0f} ms)")
 c, b = (r[n]["median"] for n in names)
 print(f"budgora ask / curl -N:     {b / c:8.2f}   goal: at most 1.2")
+if "budgora ask (other)" in r:
+    print(f"(other) / curl -N:         {r['budgora ask (other)']['median'] / c:8.2f}")
 if ps and pl:
     ps, pl = int(ps) / 1024, int(pl) / 1024
     print(f"peak memory, ask, {small / 1e6:4.1f} MB reply: {ps:7.1f} MB")
