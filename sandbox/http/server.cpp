@@ -24,6 +24,7 @@ constexpr size_t kThreads = 64;         // delays and slow clients hold a thread
 constexpr size_t kMaxBody = 64u << 20;  // uploads later; far above any API body
 constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr int kBacklog = 256;
+constexpr size_t kKeepAliveRequests = 10000;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 
@@ -169,6 +170,10 @@ Result<> Server::listen() {
   // Without it every request on a kept-alive connection waits out the peer's
   // delayed ACK (about 40 ms), which hides the client's own speed.
   http_->set_tcp_nodelay(true);
+  // The library closes a connection after its fifth request by default: a
+  // client sending hundreds would spend more on opening connections than on
+  // its requests. An idle connection still ends after the keep-alive timeout.
+  http_->set_keep_alive_max_count(kKeepAliveRequests);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     dispatch(req, res);
   };
@@ -307,7 +312,7 @@ uint64_t Server::record(const httplib::Request& req) {
     r.body = req.body;
   std::lock_guard lock(st_.mu);
   r.seq = st_.nextSeq++;
-  if (st_.log.size() >= kLogLimit) st_.log.erase(st_.log.begin());
+  if (st_.log.size() >= kLogLimit) st_.log.pop_front();
   st_.log.push_back(std::move(r));
   return st_.log.back().seq;
 }
