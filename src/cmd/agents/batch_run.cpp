@@ -189,11 +189,12 @@ jsonText document(Outcome& run) {
     out.push_back(std::move(frame) + "\n");
     return out;
   }
+  out.reserve(2 * run.records.size() + 2);
   out.push_back(frame.substr(0, empty) + "[");
   const std::string between = "\n" + std::string(2 * kRecordDepth, ' ');
   for (size_t i = 0; i < run.records.size(); ++i) {
-    out.push_back((i == 0 ? between : "," + between) + std::move(run.records[i]));
-    run.records[i] = std::string();
+    out.push_back(i == 0 ? between : "," + between);
+    out.push_back(std::move(run.records[i]));
   }
   out.push_back("\n" + std::string(2 * (kRecordDepth - 1), ' ') + "]" + frame.substr(empty + 2) +
                 "\n");
