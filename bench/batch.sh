@@ -103,7 +103,8 @@ r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 count, seconds, bad, broken = open(sys.argv[2]).read().split()[1:]
 if int(bad) or int(broken):
     sys.exit(f"batch: wrk saw {bad} answers that were not 2xx and {broken} socket errors")
-print(f"machine: {os.cpu_count()} cores; wrk: {sys.argv[5]} threads, 32 connections")
+print(f"machine: {len(os.sched_getaffinity(0))} usable cores of {os.cpu_count()}; "
+      f"wrk: {sys.argv[5]} threads, 32 connections")
 for name, x in r.items():
     print(f"{name + ':':32} {x['mean'] * 1000:8.1f} ms  (± {x['stddev'] * 1000:.1f}, "
           f"median {x['median'] * 1000:.1f})")
