@@ -310,9 +310,15 @@ uint64_t Server::record(const httplib::Request& req) {
     r.bodySha256 = sha256hex(req.body);
   else
     r.body = req.body;
+  // The entry that makes room is freed after the lock, which every request
+  // takes, is given back.
+  LoggedRequest dropped;
   std::lock_guard lock(st_.mu);
   r.seq = st_.nextSeq++;
-  if (st_.log.size() >= kLogLimit) st_.log.pop_front();
+  if (st_.log.size() >= kLogLimit) {
+    dropped = std::move(st_.log.front());
+    st_.log.pop_front();
+  }
   st_.log.push_back(std::move(r));
   return st_.log.back().seq;
 }
@@ -349,8 +355,9 @@ std::variant<std::string, Reply> Server::authenticate(const httplib::Request& re
   };
   const std::string token = bearerToken(req.get_header_value("Authorization"));
   if (token.empty()) return refuse("a bearer token is required");
+  const std::string digest = sha256url(token);
   std::lock_guard lock(st_.mu);
-  auto it = st_.accessTokens.find(sha256url(token));
+  auto it = st_.accessTokens.find(digest);
   if (it == st_.accessTokens.end()) return refuse("the access token is not valid");
   if (it->second.expiresAt <= st_.now()) return refuse("the access token has expired");
   auto g = st_.grants.find(it->second.grantId);
