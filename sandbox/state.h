@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -105,7 +106,9 @@ struct State {
   // Control surface.
   std::vector<FaultEntry> faults;
   int nextFaultId = 1;
-  std::vector<LoggedRequest> log;
+  // The newest kLogLimit requests: a queue, so that dropping the oldest costs
+  // nothing next to the request being logged.
+  std::deque<LoggedRequest> log;
   uint64_t nextSeq = 1;
   // Service requests being answered now, and the most there were at once
   // since the last reset (counted without the lock, around it).

@@ -24,6 +24,7 @@ constexpr size_t kThreads = 64;         // delays and slow clients hold a thread
 constexpr size_t kMaxBody = 64u << 20;  // uploads later; far above any API body
 constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr int kBacklog = 256;
+constexpr size_t kKeepAliveRequests = 10000;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 
@@ -169,6 +170,10 @@ Result<> Server::listen() {
   // Without it every request on a kept-alive connection waits out the peer's
   // delayed ACK (about 40 ms), which hides the client's own speed.
   http_->set_tcp_nodelay(true);
+  // The library closes a connection after its fifth request by default: a
+  // client sending hundreds would spend more on opening connections than on
+  // its requests. An idle connection still ends after the keep-alive timeout.
+  http_->set_keep_alive_max_count(kKeepAliveRequests);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     dispatch(req, res);
   };
@@ -305,9 +310,15 @@ uint64_t Server::record(const httplib::Request& req) {
     r.bodySha256 = sha256hex(req.body);
   else
     r.body = req.body;
+  // The entry that makes room is freed after the lock, which every request
+  // takes, is given back.
+  LoggedRequest dropped;
   std::lock_guard lock(st_.mu);
   r.seq = st_.nextSeq++;
-  if (st_.log.size() >= kLogLimit) st_.log.erase(st_.log.begin());
+  if (st_.log.size() >= kLogLimit) {
+    dropped = std::move(st_.log.front());
+    st_.log.pop_front();
+  }
   st_.log.push_back(std::move(r));
   return st_.log.back().seq;
 }
@@ -344,8 +355,9 @@ std::variant<std::string, Reply> Server::authenticate(const httplib::Request& re
   };
   const std::string token = bearerToken(req.get_header_value("Authorization"));
   if (token.empty()) return refuse("a bearer token is required");
+  const std::string digest = sha256url(token);
   std::lock_guard lock(st_.mu);
-  auto it = st_.accessTokens.find(sha256url(token));
+  auto it = st_.accessTokens.find(digest);
   if (it == st_.accessTokens.end()) return refuse("the access token is not valid");
   if (it->second.expiresAt <= st_.now()) return refuse("the access token has expired");
   auto g = st_.grants.find(it->second.grantId);

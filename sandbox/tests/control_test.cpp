@@ -8,6 +8,7 @@
 
 #include "helpers.h"
 #include "sandbox/crypto.h"
+#include "sandbox/state.h"
 
 namespace budgora::sandbox::testing {
 namespace {
@@ -144,6 +145,38 @@ TEST_F(Control, LogKeepsWhatTheClientSent) {
   EXPECT_EQ(refreshes[0].formParam("client_id"), tokens.clientId);
   EXPECT_EQ(refreshes[0].status, 200);
   EXPECT_TRUE(sb->requests("GET", "/api/v1/oauth/token").empty());
+}
+
+// The log holds the newest kLogLimit requests, oldest first, and forgets
+// the ones before.
+TEST_F(Control, LogKeepsTheNewestRequestsInOrder) {
+  sb->clearLog();
+  peer->cli.set_keep_alive(true);
+  constexpr size_t kPast = 5;
+  for (size_t i = 0; i < kLogLimit + kPast; ++i) {
+    auto r = peer->cli.Get("/api/v1/me?n=" + std::to_string(i));
+    ASSERT_TRUE(r) << i;
+  }
+  auto all = sb->requests();
+  ASSERT_EQ(all.size(), kLogLimit);
+  EXPECT_EQ(all.front().rawQuery, "n=" + std::to_string(kPast));
+  EXPECT_EQ(all.back().rawQuery, "n=" + std::to_string(kLogLimit + kPast - 1));
+  for (size_t i = 1; i < all.size(); ++i) ASSERT_EQ(all[i].seq, all[i - 1].seq + 1) << i;
+}
+
+// A client that keeps its connection open sends request after request on it:
+// the server does not close it after a handful.
+TEST_F(Control, AKeptConnectionServesManyRequests) {
+  httplib::Client cli(sb->baseURL());
+  cli.set_keep_alive(true);
+  int opened = 0;
+  cli.set_socket_options([&](socket_t) { ++opened; });
+  const httplib::Headers auth{{"Authorization", "Bearer " + tokens.accessToken}};
+  for (int i = 0; i < 40; ++i) {
+    auto r = cli.Get("/api/v1/me", auth);
+    ASSERT_TRUE(r && r->status == 200) << i;
+  }
+  EXPECT_EQ(opened, 1);
 }
 
 // A large body is kept as its size and SHA-256 digest, here and over HTTP.

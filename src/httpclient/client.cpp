@@ -1,7 +1,7 @@
-// Transfers run on a private multi handle per request so that the wait for the
-// network can be cut into short polls: libcurl's own easy loop only wakes about
-// once a second, far too late for an interrupt. Connections, DNS answers and
-// TLS sessions live in one shared cache, locked per kind of data.
+// Transfers run on a multi handle of their thread's own so that the wait for
+// the network can be cut into short polls: libcurl's own easy loop only wakes
+// about once a second, far too late for an interrupt. Connections, DNS answers
+// and TLS sessions live in one shared cache, locked per kind of data.
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +23,9 @@ namespace {
 using detail::CurlApi;
 
 constexpr auto kPollStep = std::chrono::milliseconds(50);
+// Idle connections kept for reuse, across all threads: room for the most
+// requests any command sends side by side.
+constexpr long kKeptConnections = 64;
 
 struct FileClose {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -212,7 +215,112 @@ class Shared {
   std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
-// One request on its own easy and multi handle: the handle set up from the
+// An easy and a multi handle per thread, kept from one transfer to the next.
+// New ones per request cost more than many a request on a kept connection:
+// a multi handle makes a socket pair for its wake-ups, and closing one takes
+// a process-wide lock (below); an easy handle is made under libcurl's global
+// spin lock, on which threads starting transfers side by side would spin.
+class ThreadHandles {
+ public:
+  // The thread's handles while no other transfer of the thread holds them (a
+  // callback that sends a request of its own), else handles of the lease's
+  // own. Either way null handles when libcurl cannot make them.
+  class Lease {
+   public:
+    explicit Lease(const CurlApi& c) : c_(c) {
+      ThreadHandles& t = mine();
+      if (!t.busy_) {
+        if (!t.multi_) t.multi_ = openMulti(c);
+        if (!t.easy_) t.easy_ = openEasy(c);
+        if (t.multi_ && t.easy_) {
+          t.c_ = &c;
+          t.busy_ = true;
+          kept_ = &t;
+          multi_ = t.multi_;
+          easy_ = t.easy_;
+          return;
+        }
+      }
+      multi_ = openMulti(c);
+      easy_ = openEasy(c);
+    }
+    // A kept easy handle is reset here, while what its options point at (the
+    // header list, a form, the error buffer) still exists, and leaves the
+    // client's shared cache, which may end before the thread does.
+    ~Lease() {
+      if (kept_) {
+        c_.easyReset(easy_);
+        quiet(c_, easy_);
+        c_.easySetopt(easy_, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
+        kept_->busy_ = false;
+        return;
+      }
+      if (easy_) c_.easyCleanup(easy_);
+      if (multi_) closeMulti(c_, multi_);
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    CURLM* multi() const { return multi_; }
+    CURL* easy() const { return easy_; }
+
+   private:
+    const CurlApi& c_;
+    ThreadHandles* kept_ = nullptr;
+    CURLM* multi_ = nullptr;
+    CURL* easy_ = nullptr;
+  };
+
+  ~ThreadHandles() {
+    if (easy_) c_->easyCleanup(easy_);
+    if (multi_) closeMulti(*c_, multi_);
+  }
+
+ private:
+  static ThreadHandles& mine() {
+    thread_local ThreadHandles t;
+    return t;
+  }
+
+  // Closing an easy handle without CURLOPT_NOSIGNAL ignores SIGPIPE for a
+  // moment, process-wide, as closing a multi handle does (below); handles
+  // closing on threads that end together could leave it ignored. So every
+  // handle has it from the start, and again after a reset.
+  static void quiet(const CurlApi& c, CURL* e) { c.easySetopt(e, CURLOPT_NOSIGNAL, 1L); }
+  static CURL* openEasy(const CurlApi& c) {
+    CURL* e = c.easyInit();
+    if (e) quiet(c, e);
+    return e;
+  }
+
+  static CURLM* openMulti(const CurlApi& c) {
+    CURLM* m = c.multiInit();
+    // A finished connection goes back to the shared cache only while the
+    // cache holds fewer than the multi handle allows, by default four times
+    // its transfers: four. Transfers side by side would then close all but
+    // four of their connections as they end, and open new ones for the next
+    // requests.
+    if (m) c.multiSetopt(m, CURLMOPT_MAXCONNECTS, kKeptConnections);
+    return m;
+  }
+
+  // Closing a multi handle makes libcurl ignore SIGPIPE for a moment and then
+  // put back what it found, process-wide (its internal closing handle does not
+  // take CURLOPT_NOSIGNAL). Two handles closing at once on two threads could
+  // thus leave SIGPIPE ignored for the rest of the run, and a closed pipe
+  // would no longer end the program quietly: one at a time.
+  static void closeMulti(const CurlApi& c, CURLM* m) {
+    static std::mutex closing;
+    std::lock_guard lock(closing);
+    c.multiCleanup(m);
+  }
+
+  const CurlApi* c_ = nullptr;
+  CURLM* multi_ = nullptr;
+  CURL* easy_ = nullptr;
+  bool busy_ = false;
+};
+
+// One request on its thread's handles: the easy handle set up from the
 // request, the transfer driven in short polls, the outcome read back.
 class Call {
  public:
@@ -220,18 +328,17 @@ class Call {
       : c_(c),
         client_(client),
         req_(req),
-        where_(req.method + " " + shownURL(c, req.url)),
         headerList_(nullptr, c.slistFreeAll),
         mime_(nullptr, c.mimeFree),
-        easy_(c.easyInit(), c.easyCleanup) {
+        handles_(c) {
     t_.curl = &c;
-    t_.easy = easy_.get();
+    t_.easy = handles_.easy();
     t_.sink = &sink;
     t_.onLength = &req.onLength;
   }
 
   Result<Response> run(const Context& ctx) {
-    if (!easy_) return broken("cannot start a transfer");
+    if (!handles_.easy() || !handles_.multi()) return broken("cannot start a transfer");
     if (auto r = setHeaders(); !r) return fail(r.error());
     setOptions();
     if (auto r = setBody(); !r) return fail(r.error());
@@ -244,13 +351,19 @@ class Call {
  private:
   template <class V>
   void set(CURLoption opt, V value) {
-    c_.easySetopt(easy_.get(), opt, value);
+    c_.easySetopt(handles_.easy(), opt, value);
   }
 
+  // The request as failures name it; made only for a failure, as it parses
+  // the URL again.
+  std::string where() const { return req_.method + " " + shownURL(c_, req_.url); }
+
   std::unexpected<Err> broken(const std::string& why) const {
-    return fail(Err::of(ErrNetwork, where_ + ": " + why));
+    return fail(Err::of(ErrNetwork, where() + ": " + why));
   }
-  std::unexpected<Err> ended(Err cause) const { return fail(Err::wrapf(where_, std::move(cause))); }
+  std::unexpected<Err> ended(Err cause) const {
+    return fail(Err::wrapf(where(), std::move(cause)));
+  }
 
   bool addHeader(const std::string& line) {
     curl_slist* next = c_.slistAppend(headerList_.get(), line.c_str());
@@ -269,7 +382,7 @@ class Call {
     for (const auto& f : req_.headers.all()) {
       if (f.name.empty() || hasLineBreak(f.name) || hasLineBreak(f.value) ||
           f.name.find(':') != std::string::npos)
-        return fail(where_ + ": invalid header field \"" + f.name + "\"");
+        return fail(where() + ": invalid header field \"" + f.name + "\"");
       // The agent is always the program's own (set with the options).
       if (sameName(f.name, "User-Agent")) continue;
       // An empty value needs the "Name;" form, or libcurl would drop the field.
@@ -326,14 +439,14 @@ class Call {
   }
 
   Result<> setMultipart() {
-    mime_.reset(c_.mimeInit(easy_.get()));
+    mime_.reset(c_.mimeInit(handles_.easy()));
     if (!mime_) return broken("out of memory");
     for (const auto& p : req_.multipart) {
       curl_mimepart* part = c_.mimeAddpart(mime_.get());
       c_.mimeName(part, p.name.c_str());
       if (!p.path.empty()) {
         if (c_.mimeFiledata(part, p.path.c_str()) != CURLE_OK)
-          return fail(where_ + ": cannot read " + p.path);
+          return fail(where() + ": cannot read " + p.path);
         // filedata names the part after the file; an explicit name wins, and
         // an empty one means none.
         c_.mimeFilename(part, p.filename.empty() ? nullptr : p.filename.c_str());
@@ -352,7 +465,7 @@ class Call {
     upload_.reset(std::fopen(req_.bodyFile.c_str(), "rb"));
     struct stat st {};
     if (!upload_ || fstat(fileno(upload_.get()), &st) != 0)
-      return fail(where_ + ": cannot read " + req_.bodyFile);
+      return fail(where() + ": cannot read " + req_.bodyFile);
     t_.upload = upload_.get();
     set(CURLOPT_POST, 1L);
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
@@ -365,41 +478,30 @@ class Call {
   // Drives the transfer to its end, or until the context ends; libcurl's
   // result code for the transfer.
   Result<CURLcode> perform(const Context& ctx) {
-    // Closing a multi handle makes libcurl ignore SIGPIPE for a moment and
-    // then put back what it found, process-wide (its internal closing handle
-    // does not take CURLOPT_NOSIGNAL). Two transfers ending at once on two
-    // threads could thus leave SIGPIPE ignored for the rest of the run, and a
-    // closed pipe would no longer end the program quietly: one at a time.
-    auto close = [this](CURLM* m) {
-      static std::mutex closing;
-      std::lock_guard lock(closing);
-      c_.multiCleanup(m);
-    };
-    std::unique_ptr<CURLM, decltype(close)> multi(c_.multiInit(), close);
-    if (!multi) return broken("cannot start a transfer");
-    if (c_.multiAddHandle(multi.get(), easy_.get()) != CURLM_OK)
-      return broken("cannot start a transfer");
+    CURLM* multi = handles_.multi();
+    CURL* easy = handles_.easy();
+    if (c_.multiAddHandle(multi, easy) != CURLM_OK) return broken("cannot start a transfer");
     struct Detach {
       const CurlApi& c;
       CURLM* m;
       CURL* e;
       ~Detach() { c.multiRemoveHandle(m, e); }
-    } detach{c_, multi.get(), easy_.get()};
+    } detach{c_, multi, easy};
 
     for (;;) {
       int running = 0;
-      CURLMcode mc = c_.multiPerform(multi.get(), &running);
+      CURLMcode mc = c_.multiPerform(multi, &running);
       if (mc != CURLM_OK) return broken(c_.multiStrerror(mc));
       if (running == 0) break;
       if (ctx.done()) return stopped(ctx);
-      mc = c_.multiPoll(multi.get(), nullptr, 0, static_cast<int>(kPollStep.count()), nullptr);
+      mc = c_.multiPoll(multi, nullptr, 0, static_cast<int>(kPollStep.count()), nullptr);
       if (mc != CURLM_OK) return broken(c_.multiStrerror(mc));
       if (ctx.done()) return stopped(ctx);
     }
     CURLcode rc = CURLE_OK;
     int left = 0;
-    while (CURLMsg* msg = c_.multiInfoRead(multi.get(), &left))
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_.get()) rc = msg->data.result;
+    while (CURLMsg* msg = c_.multiInfoRead(multi, &left))
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) rc = msg->data.result;
     return rc;
   }
 
@@ -412,7 +514,7 @@ class Call {
   // then have acted on it, even though no answer came back.
   bool requestSent() const {
     long size = 0;
-    return c_.easyGetinfo(easy_.get(), CURLINFO_REQUEST_SIZE, &size) == CURLE_OK && size > 0;
+    return c_.easyGetinfo(handles_.easy(), CURLINFO_REQUEST_SIZE, &size) == CURLE_OK && size > 0;
   }
 
   std::unexpected<Err> afterSend(std::unexpected<Err> e) const {
@@ -436,8 +538,9 @@ class Call {
   }
 
   Result<Response> outcome(CURLcode rc) {
-    if (!t_.sinkError.empty()) return fail(where_ + ": reading the answer failed: " + t_.sinkError);
-    if (t_.sinkStopped) return fail(Err::of(ErrSinkStopped, where_ + ": " + ErrSinkStopped.text));
+    if (!t_.sinkError.empty())
+      return fail(where() + ": reading the answer failed: " + t_.sinkError);
+    if (t_.sinkStopped) return fail(Err::of(ErrSinkStopped, where() + ": " + ErrSinkStopped.text));
     if (rc == CURLE_WRITE_ERROR && t_.cut) {
       t_.resp.truncated = true;
     } else if (rc != CURLE_OK) {
@@ -450,12 +553,11 @@ class Call {
   const CurlApi& c_;
   Shared& client_;
   const Request& req_;
-  const std::string where_;
   // Owned resources first, so that they outlive the handle that points at them.
   std::unique_ptr<curl_slist, decltype(c_.slistFreeAll)> headerList_;
   std::unique_ptr<curl_mime, decltype(c_.mimeFree)> mime_;
   std::unique_ptr<FILE, FileClose> upload_;
-  std::unique_ptr<CURL, decltype(c_.easyCleanup)> easy_;
+  ThreadHandles::Lease handles_;
   Transfer t_;
   char errbuf_[CURL_ERROR_SIZE] = {0};
 };

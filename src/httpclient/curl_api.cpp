@@ -14,6 +14,7 @@ void load(Library& lib, CurlApi& a) {
   lib.bind(a.free, "curl_free");
   lib.bind(a.easyInit, "curl_easy_init");
   lib.bind(a.easyCleanup, "curl_easy_cleanup");
+  lib.bind(a.easyReset, "curl_easy_reset");
   lib.bind(a.easySetopt, "curl_easy_setopt");
   lib.bind(a.easyGetinfo, "curl_easy_getinfo");
   lib.bind(a.easyStrerror, "curl_easy_strerror");
@@ -21,6 +22,7 @@ void load(Library& lib, CurlApi& a) {
   lib.bind(a.easyUnescape, "curl_easy_unescape");
   lib.bind(a.multiInit, "curl_multi_init");
   lib.bind(a.multiCleanup, "curl_multi_cleanup");
+  lib.bind(a.multiSetopt, "curl_multi_setopt");
   lib.bind(a.multiAddHandle, "curl_multi_add_handle");
   lib.bind(a.multiRemoveHandle, "curl_multi_remove_handle");
   lib.bind(a.multiPerform, "curl_multi_perform");

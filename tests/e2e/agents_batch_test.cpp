@@ -162,6 +162,27 @@ TEST_F(Batch, MixedSuccessAndFailureAreCountedWithTheSharedCode) {
   EXPECT_EQ(limited.code, 4) << limited.err;
 }
 
+// The records are written as their requests finish and put together at the
+// end: the document must still be the one writer's text for it, to the byte.
+TEST_F(Batch, TheDocumentIsTheWritersOwnText) {
+  answer("GET", "/api/v1/text", 200, "plain \"words\"\n", {{"Content-Type", "text/plain"}});
+  const std::vector<std::string> inputs = {
+      "[]",
+      R"([{"id":"one","api":"GET /me"}])",
+      toolOps(60) + R"({"id":"gone","api":"GET nosuch"})"
+                    "\n"
+                    R"({"id":"text","api":"GET text"})"
+                    "\n"
+                    R"({"id":"bad","tool":"add_expense","args":{"amount":"1"}})"
+                    "\n"
+                    R"({"id":"me","api":"GET /me"})",
+  };
+  for (const std::string& in : inputs) {
+    auto r = batch({"--concurrency", "4"}, in);
+    EXPECT_EQ(r.out, output::toJSON(doc(r)) + "\n") << in << "\n" << r.err;
+  }
+}
+
 TEST_F(Batch, AServerAnswerWithoutAnIdFailsThatOperationOnly) {
   answer("POST", "/api/v1/chat/tools/batch", 200,
          R"({"results":[{"id":"a","ok":true,"result":1},{"ok":true,"result":2},"junk"]})");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "cli/command.h"
 #include "cmd/kit/kit.h"
@@ -9,6 +13,39 @@
 
 using namespace budgora;
 using namespace budgora::cmd;
+
+// Every job runs once, never more than the width at once (clamped to
+// 1-kMaxInFlight), and with one slot in index order.
+TEST(Bounded, EachJobOnceWithinTheWidth) {
+  struct Case {
+    int count, width, most;
+  };
+  for (Case c : {Case{0, 4, 0}, Case{1, 32, 1}, Case{7, 1, 1}, Case{40, 3, 3}, Case{5, 0, 1},
+                 Case{100, 64, kit::kMaxInFlight}, Case{3, 16, 3}}) {
+    std::vector<std::atomic<int>> runs(size_t(c.count));
+    std::atomic<int> now{0}, peak{0};
+    std::mutex mu;
+    std::vector<int> order;
+    kit::bounded(c.count, c.width, [&](int i) {
+      int in = ++now;
+      for (int p = peak.load(); in > p && !peak.compare_exchange_weak(p, in);) {
+      }
+      ++runs[size_t(i)];
+      {
+        std::lock_guard lock(mu);
+        order.push_back(i);
+      }
+      std::this_thread::yield();
+      --now;
+    });
+    for (int i = 0; i < c.count; ++i)
+      EXPECT_EQ(runs[size_t(i)].load(), 1) << c.count << "/" << c.width << " job " << i;
+    EXPECT_LE(peak.load(), c.most) << c.count << "/" << c.width;
+    if (c.most == 1) {
+      EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << c.count;
+    }
+  }
+}
 
 TEST(DecimalSum, ExactInHundredthsHalfAwayFromZero) {
   struct Case {

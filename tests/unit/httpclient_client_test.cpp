@@ -372,24 +372,72 @@ TEST_F(ClientTest, ConnectionsAreReusedAcrossThreads) {
   EXPECT_NE(first, "failed");
   EXPECT_EQ(first, second);
 
-  // Many at once: no more connections than threads.
-  constexpr int kThreads = 4, kEach = 10;
-  std::mutex mu;
-  std::multiset<std::string> ports;
-  std::vector<std::thread> ts;
-  for (int i = 0; i < kThreads; ++i)
-    ts.emplace_back([&] {
-      for (int j = 0; j < kEach; ++j) {
-        auto p = portOf();
-        std::lock_guard l(mu);
-        ports.insert(p);
-      }
-    });
-  for (auto& t : ts) t.join();
-  EXPECT_EQ(ports.count("failed"), 0u);
-  EXPECT_EQ(ports.size(), size_t{kThreads * kEach});
-  std::set<std::string> distinct(ports.begin(), ports.end());
-  EXPECT_LE(distinct.size(), size_t{kThreads});
+  // Many at once: no more connections than threads, also past the four that
+  // libcurl keeps for a multi handle unless told otherwise (the test server
+  // has at least eight threads, one per kept connection).
+  for (int threads : {4, 8}) {
+    constexpr int kEach = 10;
+    std::mutex mu;
+    std::multiset<std::string> ports;
+    std::vector<std::thread> ts;
+    for (int i = 0; i < threads; ++i)
+      ts.emplace_back([&] {
+        for (int j = 0; j < kEach; ++j) {
+          auto p = portOf();
+          std::lock_guard l(mu);
+          ports.insert(p);
+        }
+      });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(ports.count("failed"), 0u) << threads;
+    EXPECT_EQ(ports.size(), size_t(threads * kEach)) << threads;
+    std::set<std::string> distinct(ports.begin(), ports.end());
+    EXPECT_LE(distinct.size(), size_t(threads)) << threads;
+  }
+}
+
+// A thread keeps its handles from one request to the next: nothing of the
+// last request (method, body, headers, form) may reach the next, and a
+// request sent from inside another's callback gets handles of its own.
+TEST_F(ClientTest, AThreadsRequestsShareNothingButTheirHandles) {
+  auto echo = [&](const std::string& extra) {
+    Request req("GET", srv.url("/echo"));
+    if (!extra.empty()) req.setHeader(extra, "1");
+    auto r = client.Do(ctx, req);
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : r.error().message());
+    return r ? r->body : std::string();
+  };
+  EXPECT_NE(echo("X-Once").find("X-Once=1"), std::string::npos);
+
+  Request form("POST", srv.url("/body"));
+  form.setHeader("X-Once", "1");
+  form.multipart.push_back({"message", "", "", "hello", ""});
+  auto f = client.Do(ctx, form);
+  ASSERT_TRUE(f && f->status == 200) << (f ? f->body : f.error().message());
+  Request put("PUT", srv.url("/body"));
+  put.body = "raw";
+  put.setHeader("X-Once", "1");
+  auto p = client.Do(ctx, put);
+  ASSERT_TRUE(p && p->status == 200) << (p ? p->body : p.error().message());
+  EXPECT_EQ(p->body, "PUT\n\n3\nraw");
+
+  const std::string after = echo("");
+  EXPECT_EQ(after.find("X-Once"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Content-Type"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Content-Length"), std::string::npos) << after;
+
+  std::string inner;
+  auto outer = client.Do(ctx, Request("GET", srv.url("/echo")), [&](std::string_view) {
+    if (inner.empty()) {
+      auto r = client.Do(ctx, Request("GET", srv.url("/target")));
+      inner = r ? r->body : "failed: " + r.error().message();
+    }
+    return true;
+  });
+  ASSERT_TRUE(outer) << outer.error().message();
+  EXPECT_EQ(outer->status, 200);
+  EXPECT_EQ(inner, "target");
+  EXPECT_NE(echo("").find("User-Agent="), std::string::npos);
 }
 
 // Transfers ending together on several threads leave SIGPIPE as they found

@@ -89,21 +89,15 @@ Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
   text->clear();
   text->shrink_to_fit();
 
-  std::vector<jsonx::Value> results = agents::runBatch(ctx, a, *ops, f.plan);
-  agents::Report r = agents::report(results);
+  agents::Outcome run = agents::runBatch(ctx, a, *ops, f.plan);
   if (!f.plan.jsonl) {
-    jsonx::Object doc;
-    doc.set("ok", r.failed == 0);
-    doc.set("count", int64_t(results.size()));
-    doc.set("failed", r.failed);
-    doc.set("results", jsonx::Array(std::move(results)));
-    if (auto w = output::JSON(*a.stdOut, doc); !w) return w;
+    if (auto w = a.emitText(agents::document(run)); !w) return w;
   }
   // Past the deadline the run wrapper reports the time-out itself.
   if (ctx.deadlinePassed()) {
     if (auto e = ctx.err()) return fail(*e);
   }
-  return finalLine(a, r, ops->size());
+  return finalLine(a, run.report, ops->size());
 }
 
 }  // namespace

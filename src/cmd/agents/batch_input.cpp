@@ -22,24 +22,27 @@ struct Slot {
 };
 
 // A member that must hold a text; null reads as empty.
-std::expected<std::string, std::string> textMember(std::string_view key, const std::string& raw) {
-  auto v = jsonx::DecodeExact(raw);
-  if (!v) return Failed(v.error().message());
-  if (v->isNull()) return std::string();
-  if (const std::string* s = v->asString()) return *s;
+std::expected<std::string, std::string> textMember(std::string_view key, jsonx::Value& v) {
+  if (v.isNull()) return std::string();
+  if (std::string* s = v.asString()) return std::move(*s);
   return Failed(fmt::format("\"{}\" must be a text", key));
 }
 
-// The members of one operation, names matched without regard to case.
-std::expected<Slot, std::string> decodeOp(const std::string& raw) {
+// The members of one operation, names matched without regard to case. The
+// operation is decoded once; only a body, passed on as written, needs the
+// members' texts as well, read again from the same input.
+std::expected<Slot, std::string> decodeOp(std::string_view raw) {
   auto v = jsonx::DecodeExact(raw);
   if (!v) return Failed(v.error().message());
   if (v->isNull()) return Slot{};
-  if (!v->isObject()) return Failed("not a JSON object");
-  auto members = jsonx::RawMembers(raw);
-  if (!members) return Failed(members.error().message());
+  jsonx::Object* obj = v->asObject();
+  if (!obj) return Failed("not a JSON object");
+  std::optional<std::vector<std::pair<std::string, std::string>>> texts;
   Op op;
-  for (const auto& [key, value] : *members) {
+  // The decoded members and their texts are in the same order, duplicates
+  // included, so one index serves both.
+  for (size_t i = 0; i < obj->members().size(); ++i) {
+    auto& [key, value] = obj->members()[i];
     std::string k = asciiLower(key);
     std::string* text = k == "id"     ? &op.id
                         : k == "tool" ? &op.tool
@@ -50,14 +53,19 @@ std::expected<Slot, std::string> decodeOp(const std::string& raw) {
       if (!t) return Failed(t.error());
       *text = std::move(*t);
     } else if (k == "args") {
-      auto a = jsonx::DecodeExact(value);
-      if (!a) return Failed(a.error().message());
-      op.args = std::move(*a);
+      op.args = std::move(value);
     } else if (k == "body") {
-      if (value == "null")
+      if (value.isNull()) {
         op.body.reset();
-      else
-        op.body = value;
+        continue;
+      }
+      if (!texts) {
+        auto members = jsonx::RawMembers(raw);
+        if (!members) return Failed(members.error().message());
+        texts = std::move(*members);
+      }
+      if (i >= texts->size()) return Failed("the operation's members cannot be read");
+      op.body = std::move((*texts)[i].second);
     }
   }
   return Slot{std::move(op)};
@@ -94,7 +102,7 @@ std::expected<std::vector<Slot>, std::string> decodeLines(std::string_view input
       return Failed(fmt::format("cannot read the batch: line {} is longer than 16 MiB", number));
     line = trimASCII(line);
     if (line.empty()) continue;
-    auto s = decodeOp(std::string(line));
+    auto s = decodeOp(line);
     if (!s) return Failed(fmt::format("batch line {} is not a JSON object: {}", number, s.error()));
     slots.push_back(std::move(*s));
   }

@@ -1,7 +1,9 @@
 // Running a batch: tool operations go to the service fifty to a request, API
 // operations one request each, never more than --concurrency in flight. Each
-// job writes only its own operations' slots; --jsonl lines go out under one
-// lock, a tool group's lines together and in input order.
+// job writes its records' text into its own operations' slots, so that the
+// writing is shared out as the requests are, rather than left to one thread
+// at the end; --jsonl lines go out under one lock, a tool group's lines
+// together and in input order.
 #include <fmt/format.h>
 
 #include <mutex>
@@ -15,6 +17,9 @@
 namespace budgora::cmd::agents {
 
 namespace {
+
+// Records stand in the document's "results" list, two levels down.
+constexpr int kRecordDepth = 2;
 
 jsonx::Value failedRecord(const Op& op, const Err& e) {
   jsonx::Object r;
@@ -66,9 +71,9 @@ jsonx::Value groupBody(const std::vector<const Op*>& group, const std::string& c
 class Runner {
  public:
   Runner(const Context& ctx, const app& a, const std::vector<Op>& ops, const Plan& plan)
-      : ctx_(ctx), a_(a), ops_(ops), plan_(plan), results_(ops.size()) {}
+      : ctx_(ctx), a_(a), ops_(ops), plan_(plan), texts_(ops.size()), reports_(ops.size()) {}
 
-  std::vector<jsonx::Value> run() {
+  Outcome run() {
     std::vector<std::vector<size_t>> jobs;
     std::vector<size_t> tools, apis;
     for (size_t i = 0; i < ops_.size(); ++i) (ops_[i].isTool() ? tools : apis).push_back(i);
@@ -83,7 +88,10 @@ class Runner {
       else
         runAPI(job[0]);
     });
-    return std::move(results_);
+    Outcome out;
+    for (const Report& r : reports_) out.report.add(r);
+    if (!plan_.jsonl) out.records = std::move(texts_);
+    return out;
   }
 
  private:
@@ -96,9 +104,14 @@ class Runner {
       for (size_t i : idx) done.emplace_back(i, failedRecord(ops_[i], answer.error()));
       return finish(std::move(done));
     }
-    std::map<std::string, const jsonx::Object*> byId;
-    for (const jsonx::Value& r : jsonx::List(*answer, "results"))
-      if (const jsonx::Object* o = r.asObject(); o && o->contains("id"))
+    // Each result is moved into its record, as a copy of a large answer costs
+    // more than reading it: operation ids are unique, so none is taken twice.
+    std::map<std::string, jsonx::Object*> byId;
+    jsonx::Array none;
+    jsonx::Object* doc = answer->asObject();
+    jsonx::Value* list = doc ? doc->find("results") : nullptr;
+    for (jsonx::Value& r : list && list->isArray() ? *list->asArray() : none)
+      if (jsonx::Object* o = r.asObject(); o && o->contains("id"))
         byId.emplace(jsonx::Str(r, "id"), o);
     for (size_t i : idx) {
       auto it = byId.find(ops_[i].id);
@@ -107,7 +120,7 @@ class Runner {
             i, failedRecord(ops_[i], Err("the server returned no result for this call")));
         continue;
       }
-      jsonx::Object r = *it->second;
+      jsonx::Object r = std::move(*it->second);
       r.set("kind", "tool");
       r.set("tool", ops_[i].tool);
       done.emplace_back(i, std::move(r));
@@ -125,34 +138,67 @@ class Runner {
     finish(std::move(done));
   }
 
+  // Each slot is this job's alone; only the --jsonl lines need the lock.
   void finish(std::vector<std::pair<size_t, jsonx::Value>> done) {
     std::string lines;
-    if (plan_.jsonl)
-      for (const auto& [i, r] : done) lines += output::toCompactJSON(r) + "\n";
-    std::lock_guard lock(mu_);
-    for (auto& [i, r] : done) results_[i] = std::move(r);
-    if (plan_.jsonl) {
-      a_.stdOut->write(lines.data(), std::streamsize(lines.size()));
-      a_.stdOut->flush();
+    for (auto& [i, r] : done) {
+      reports_[i].add(r);
+      if (plan_.jsonl)
+        lines += output::toCompactJSON(r) + "\n";
+      else
+        output::appendJSON(texts_[i], r, kRecordDepth);
     }
+    done.clear();
+    if (!plan_.jsonl) return;
+    std::lock_guard lock(mu_);
+    a_.stdOut->write(lines.data(), std::streamsize(lines.size()));
+    a_.stdOut->flush();
   }
 
   const Context& ctx_;
   const app& a_;
   const std::vector<Op>& ops_;
   const Plan& plan_;
-  std::vector<jsonx::Value> results_;
+  std::vector<std::string> texts_;
+  std::vector<Report> reports_;  // one record's each
   std::mutex mu_;
 };
 
 }  // namespace
 
-std::vector<jsonx::Value> runBatch(const Context& ctx, const app& a, const std::vector<Op>& ops,
-                                   const Plan& plan) {
+Outcome runBatch(const Context& ctx, const app& a, const std::vector<Op>& ops, const Plan& plan) {
   ui::Spinner s = a.spin(fmt::format("Running {} operations", ops.size()));
-  auto results = Runner(ctx, a, ops, plan).run();
+  Outcome out = Runner(ctx, a, ops, plan).run();
   s.Stop();
-  return results;
+  return out;
+}
+
+jsonText document(Outcome& run) {
+  // The head and tail come from the writer with the results left empty
+  // ("results" sorts last, so its "[]" is the last in the text); the records
+  // go between them as the writer would have put them.
+  jsonx::Object doc;
+  doc.set("ok", run.report.failed == 0);
+  doc.set("count", int64_t(run.records.size()));
+  doc.set("failed", run.report.failed);
+  doc.set("results", jsonx::Array());
+  std::string frame = output::toJSON(doc);
+  const size_t empty = frame.rfind("[]");
+  jsonText out;
+  if (run.records.empty()) {
+    out.push_back(std::move(frame) + "\n");
+    return out;
+  }
+  out.reserve(2 * run.records.size() + 2);
+  out.push_back(frame.substr(0, empty) + "[");
+  const std::string between = "\n" + std::string(2 * kRecordDepth, ' ');
+  for (size_t i = 0; i < run.records.size(); ++i) {
+    out.push_back(i == 0 ? between : "," + between);
+    out.push_back(std::move(run.records[i]));
+  }
+  out.push_back("\n" + std::string(2 * (kRecordDepth - 1), ' ') + "]" + frame.substr(empty + 2) +
+                "\n");
+  return out;
 }
 
 int exitCodeOf(const jsonx::Value& record) {
@@ -161,14 +207,23 @@ int exitCodeOf(const jsonx::Value& record) {
   return n != 0 ? int(n) : 1;
 }
 
+void Report::add(const jsonx::Value& record) {
+  if (jsonx::Bool(record, "ok")) return;
+  Report one;
+  one.failed = 1;
+  one.code = exitCodeOf(record);
+  add(one);
+}
+
+void Report::add(const Report& other) {
+  if (other.failed == 0) return;
+  code = failed == 0 ? other.code : (code == other.code ? code : 1);
+  failed += other.failed;
+}
+
 Report report(const std::vector<jsonx::Value>& results) {
   Report r;
-  for (const jsonx::Value& rec : results) {
-    if (jsonx::Bool(rec, "ok")) continue;
-    int code = exitCodeOf(rec);
-    r.code = r.failed == 0 ? code : (r.code == code ? code : 1);
-    ++r.failed;
-  }
+  for (const jsonx::Value& rec : results) r.add(rec);
   return r;
 }
 

@@ -16,17 +16,29 @@ struct Plan {
   bool jsonl = false;
 };
 
-// One record per operation, in input order; with `jsonl` each is also
-// printed on stdout as one line as soon as it is known.
-std::vector<jsonx::Value> runBatch(const Context& ctx, const app& a, const std::vector<Op>& ops,
-                                   const Plan& plan);
-
 // A failed record's exit code: its error's non-zero "exit_code", else 1.
 int exitCodeOf(const jsonx::Value& record);
 struct Report {
   int failed = 0;
   int code = 0;  // the code every failure shares, or 1 when they differ
+  void add(const jsonx::Value& record);
+  void add(const Report& other);
 };
 Report report(const std::vector<jsonx::Value>& results);
+
+// What a run leaves: each record's text in input order, as it stands in the
+// document at its depth (empty with --jsonl, whose lines are out already),
+// and what the records add up to.
+struct Outcome {
+  std::vector<std::string> records;
+  Report report;
+};
+
+// Runs every operation; with `jsonl` each record is also printed on stdout as
+// one line as soon as it is known.
+Outcome runBatch(const Context& ctx, const app& a, const std::vector<Op>& ops, const Plan& plan);
+
+// The document of a run without --jsonl: {"count", "failed", "ok", "results"}.
+jsonText document(Outcome& run);
 
 }  // namespace budgora::cmd::agents

@@ -1,11 +1,13 @@
-// Jobs on threads of their own under a counting semaphore. Finished threads
-// are joined as new ones start, so a long run holds about `width` threads
-// rather than one per job.
+// Jobs on a fixed set of workers. A thread per job cost more than most jobs
+// here: each start maps a stack and a malloc arena, and with dozens starting
+// at once the process spends its time in the kernel's address-space lock
+// rather than on the network. `width` workers that each take the next index
+// keep the same bound with no start-up after the first.
 #include <algorithm>
-#include <mutex>
-#include <semaphore>
+#include <atomic>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "cmd/kit/kit.h"
 
@@ -13,42 +15,22 @@ namespace budgora::cmd::kit {
 
 void bounded(int count, int width, const std::function<void(int)>& job) {
   if (count <= 0) return;
-  width = std::clamp(width, 1, kMaxInFlight);
-  std::counting_semaphore<kMaxInFlight> slots(width);
-  std::mutex mu;
-  std::vector<size_t> finished;  // threads whose job has returned, to join
-  std::vector<std::thread> threads;
-  auto reap = [&] {
-    std::vector<size_t> done;
-    {
-      std::lock_guard lock(mu);
-      done.swap(finished);
-    }
-    for (size_t t : done)
-      if (threads[t].joinable()) threads[t].join();
+  width = std::min(std::clamp(width, 1, kMaxInFlight), count);
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int i = next++; i < count; i = next++) job(i);
   };
-  for (int i = 0; i < count; ++i) {
-    slots.acquire();
-    reap();
-    size_t slot = threads.size();
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(size_t(width - 1));
     try {
-      threads.emplace_back([&, i, slot] {
-        job(i);
-        {
-          std::lock_guard lock(mu);
-          finished.push_back(slot);
-        }
-        slots.release();
-      });
+      for (int w = 1; w < width; ++w) workers.emplace_back(worker);
     } catch (const std::system_error&) {
-      // No thread to spare: the job runs here, still within its slot.
-      threads.emplace_back();
-      job(i);
-      slots.release();
+      // No thread to spare: fewer workers, the same jobs.
     }
+    // This thread is a worker too; the others are joined as the block ends.
+    worker();
   }
-  for (std::thread& t : threads)
-    if (t.joinable()) t.join();
 }
 
 }  // namespace budgora::cmd::kit

@@ -258,10 +258,10 @@ struct detail {
 
 // The most jobs `bounded` keeps in flight.
 inline constexpr int kMaxInFlight = 32;
-// Runs job(0) ... job(count - 1) in index order, each on a thread of its own,
-// with at most `width` (clamped to 1-kMaxInFlight) running at once: a slot of
-// a counting semaphore is taken before a job's thread starts and given back
-// when the job returns. Returns when every job has. A job must not throw.
+// Runs job(0) ... job(count - 1), started in index order, with at most `width`
+// (clamped to 1-kMaxInFlight) running at once: that many workers, the calling
+// thread one of them, each take the next job when their last one returns.
+// Returns when every job has. A job must not throw.
 void bounded(int count, int width, const std::function<void(int)>& job);
 
 }  // namespace budgora::cmd::kit
