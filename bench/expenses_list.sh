@@ -33,20 +33,8 @@ control() { curl -sS --fail --noproxy 127.0.0.1 -H 'Content-Type: application/js
 made=$(control generate "{\"expenses\": $count, \"seed\": 1}" | jq -r .count)
 [ "$made" = "$count" ] || { echo "expenses_list: generated $made expenses, not $count" >&2; exit 1; }
 
-# A login without the browser: a fresh grant from the sandbox, written where
-# the file store looks for the login of this API URL (host and port, with ":"
-# as "_"), 0600 in a 0700 directory.
-mkdir -m 0700 "$work/config"
-export BUDGORA_API_URL="$api" BUDGORA_CONFIG_DIR="$work/config"
-export BUDGORA_CLI_CREDENTIAL_STORE=file BUDGORA_NO_AUTO_UPDATE=1
-hostport=${api#http://}
-(umask 077 && control tokens '{}' | jq --arg api "$api" '{
-    api_url: $api, client_id, access_token, refresh_token,
-    access_expires_at: (now + .expires_in | strftime("%Y-%m-%dT%H:%M:%SZ")),
-    stored_at: (now | strftime("%Y-%m-%dT%H:%M:%SZ"))}' >"$work/config/credentials-${hostport//:/_}.json")
-token=$(jq -r .access_token "$work"/config/credentials-*.json)
-printf 'Authorization: Bearer %s\nAccept: application/json\n' "$token" >"$work/headers"
-chmod 0600 "$work/headers"
+bench_login
+printf 'Accept: application/json\n' >>"$work/headers"
 
 # The generated ledger spans the last 24 months and has "Not mine" expenses,
 # so both list from a date far back with every owner. curl offers the answer

@@ -147,7 +147,7 @@ struct State {
   void revokeGrant(const std::string& grantId);
   // Under `mu`: drops expired codes and consents so the maps stay small.
   void sweep();
-  // Under `mu`: the fault for this request, counting it; nullopt when none applies.
+  // Under `mu`: the fault for this request, counting it; null when none applies.
   std::shared_ptr<const Fault> takeFault(const std::string& method, const std::string& path);
 };
 

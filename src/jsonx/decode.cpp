@@ -222,87 +222,6 @@ Result<Value> walkerResult(Walker& w, Value v) {
   return v;
 }
 
-// Decodes `padded`, which simdjson indexes whole: trailing content that is
-// not JSON makes this fail even when the first value is sound.
-// A parser sets up its buffers on first use; small documents (the events of
-// a stream come by the thousand) reuse this thread's, large ones get their
-// own so that their buffers go with them.
-constexpr size_t kReusedParserLimit = size_t{1} << 20;
-
-size_t firstValueEnd(std::string_view s);
-bool space(char c);
-
-// Whether anything but white space follows the first value of `s`.
-bool contentAfterFirst(std::string_view s) {
-  for (size_t i = firstValueEnd(s); i < s.size(); ++i)
-    if (!space(s[i])) return true;
-  return false;
-}
-
-// With `rest`, also tells whether anything but white space follows the value.
-Result<Value> decodePadded(simdjson::padded_string_view padded, bool* rest = nullptr) {
-  const bool small = padded.length() <= kReusedParserLimit;
-  thread_local od::parser reused;
-  std::optional<od::parser> own;
-  od::parser& parser = small ? reused : own.emplace();
-  od::document doc;
-  if (auto ec = parser.iterate(padded).get(doc)) return fail(syntaxError(ec));
-  od::json_type t;
-  if (auto ec = doc.type().get(t)) return fail(syntaxError(ec));
-  if (rest && t != od::json_type::object && t != od::json_type::array)
-    *rest = contentAfterFirst(std::string_view(padded.data(), padded.length()));
-  switch (t) {
-    case od::json_type::object:
-    case od::json_type::array: {
-      od::value root;
-      if (auto ec = doc.get_value().get(root)) return fail(syntaxError(ec));
-      // As the parser: a walker's stacks keep their room for the next small document.
-      thread_local Walker reusedWalker;
-      std::optional<Walker> ownWalker;
-      Walker& w = small ? reusedWalker.reset() : ownWalker.emplace();
-      Value out;
-      w.value(root, out, 0);
-      // Once the root is walked, the document reports its place as out of
-      // bounds only when no token is left after it.
-      const char* at = nullptr;
-      if (rest && !w.ec && !w.tooDeep)
-        *rest = doc.current_location().get(at) != simdjson::OUT_OF_BOUNDS;
-      return walkerResult(w, std::move(out));
-    }
-    case od::json_type::string: {
-      std::string_view s, raw;
-      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
-      if (plainString(raw, s)) return Value(std::string(s));
-      if (auto ec = doc.get_string().get(s)) return fail(syntaxError(ec));
-      return Value(std::string(s));
-    }
-    case od::json_type::number: {
-      std::string_view raw;
-      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
-      return numberOf(raw);
-    }
-    case od::json_type::boolean:
-    case od::json_type::null: {
-      // The literal is read from its token: this simdjson's root checks for
-      // "true", "false" and "null" refuse some white space after them.
-      std::string_view raw;
-      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
-      std::string_view lit = trimRight(raw);
-      if (lit == "true") return Value(true);
-      if (lit == "false") return Value(false);
-      if (lit == "null") return Value();
-      return fail(syntaxError(t == od::json_type::null ? simdjson::N_ATOM_ERROR
-                                                       : simdjson::INCORRECT_TYPE));
-    }
-  }
-  return fail(syntaxError(simdjson::TAPE_ERROR));
-}
-
-Result<Value> decodeWhole(std::string_view bytes, bool* rest = nullptr) {
-  simdjson::padded_string padded(bytes.data(), bytes.size());
-  return decodePadded(padded, rest);
-}
-
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // The end of the number that starts at s[i] (i when it is malformed).
@@ -381,6 +300,84 @@ size_t firstValueEnd(std::string_view s) {
   for (std::string_view lit : {"true", "false", "null"})
     if (s.substr(i, lit.size()) == lit) return i + lit.size();
   return j;
+}
+
+// Decodes `padded`, which simdjson indexes whole: trailing content that is
+// not JSON makes this fail even when the first value is sound.
+// A parser sets up its buffers on first use; small documents (the events of
+// a stream come by the thousand) reuse this thread's, large ones get their
+// own so that their buffers go with them.
+constexpr size_t kReusedParserLimit = size_t{1} << 20;
+
+// Whether anything but white space follows the first value of `s`.
+bool contentAfterFirst(std::string_view s) {
+  for (size_t i = firstValueEnd(s); i < s.size(); ++i)
+    if (!space(s[i])) return true;
+  return false;
+}
+
+// With `rest`, also tells whether anything but white space follows the value.
+Result<Value> decodePadded(simdjson::padded_string_view padded, bool* rest = nullptr) {
+  const bool small = padded.length() <= kReusedParserLimit;
+  thread_local od::parser reused;
+  std::optional<od::parser> own;
+  od::parser& parser = small ? reused : own.emplace();
+  od::document doc;
+  if (auto ec = parser.iterate(padded).get(doc)) return fail(syntaxError(ec));
+  od::json_type t;
+  if (auto ec = doc.type().get(t)) return fail(syntaxError(ec));
+  if (rest && t != od::json_type::object && t != od::json_type::array)
+    *rest = contentAfterFirst(std::string_view(padded.data(), padded.length()));
+  switch (t) {
+    case od::json_type::object:
+    case od::json_type::array: {
+      od::value root;
+      if (auto ec = doc.get_value().get(root)) return fail(syntaxError(ec));
+      // As the parser: a walker's stacks keep their room for the next small document.
+      thread_local Walker reusedWalker;
+      std::optional<Walker> ownWalker;
+      Walker& w = small ? reusedWalker.reset() : ownWalker.emplace();
+      Value out;
+      w.value(root, out, 0);
+      // Once the root is walked, the document reports its place as out of
+      // bounds only when no token is left after it.
+      const char* at = nullptr;
+      if (rest && !w.ec && !w.tooDeep)
+        *rest = doc.current_location().get(at) != simdjson::OUT_OF_BOUNDS;
+      return walkerResult(w, std::move(out));
+    }
+    case od::json_type::string: {
+      std::string_view s, raw;
+      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
+      if (plainString(raw, s)) return Value(std::string(s));
+      if (auto ec = doc.get_string().get(s)) return fail(syntaxError(ec));
+      return Value(std::string(s));
+    }
+    case od::json_type::number: {
+      std::string_view raw;
+      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
+      return numberOf(raw);
+    }
+    case od::json_type::boolean:
+    case od::json_type::null: {
+      // The literal is read from its token: this simdjson's root checks for
+      // "true", "false" and "null" refuse some white space after them.
+      std::string_view raw;
+      if (auto ec = doc.raw_json_token().get(raw)) return fail(syntaxError(ec));
+      std::string_view lit = trimRight(raw);
+      if (lit == "true") return Value(true);
+      if (lit == "false") return Value(false);
+      if (lit == "null") return Value();
+      return fail(syntaxError(t == od::json_type::null ? simdjson::N_ATOM_ERROR
+                                                       : simdjson::INCORRECT_TYPE));
+    }
+  }
+  return fail(syntaxError(simdjson::TAPE_ERROR));
+}
+
+Result<Value> decodeWhole(std::string_view bytes, bool* rest = nullptr) {
+  simdjson::padded_string padded(bytes.data(), bytes.size());
+  return decodePadded(padded, rest);
 }
 
 // The first value of `bytes`, parsed from `whole` (the same bytes, padded)
