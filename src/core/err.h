@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace budgora {
@@ -91,8 +92,39 @@ class Err {
   std::shared_ptr<const Err> cause_;
 };
 
+// A result that must be looked at: dropping one is a compile error, since a
+// failure nobody reads is a failure reported as success.
 template <class T = void>
-using Result = std::expected<T, Err>;
+class [[nodiscard]] Result : public std::expected<T, Err> {
+ public:
+  using std::expected<T, Err>::expected;
+  Result(std::expected<T, Err> e) : std::expected<T, Err>(std::move(e)) {}
+};
+
+namespace detail {
+template <class T>
+decltype(auto) takeValue(Result<T>& r) {
+  if constexpr (std::is_void_v<T>)
+    return;
+  else
+    return std::move(*r);
+}
+}  // namespace detail
+
+}  // namespace budgora
+
+// Returns the error of a Result from the enclosing function, else yields its
+// value (nothing for Result<>): `auto id = TRY(a.accountID(ctx, c, word));`.
+// A GNU statement expression, which g++ and clang both take, so that the
+// value can be bound in the same line that passes the error up.
+#define TRY(...)                                                              \
+  ({                                                                          \
+    auto try_result_ = (__VA_ARGS__);                                         \
+    if (!try_result_) return ::budgora::fail(std::move(try_result_).error()); \
+    ::budgora::detail::takeValue(try_result_);                                \
+  })
+
+namespace budgora {
 
 inline std::unexpected<Err> fail(std::string msg) { return std::unexpected(Err(std::move(msg))); }
 inline std::unexpected<Err> fail(Err e) { return std::unexpected(std::move(e)); }
