@@ -240,11 +240,6 @@ struct app {
   const Result<jsonx::Array>& allAssets(const Context& ctx) const;
   Result<std::string> assetID(const Context& ctx, const Command& c, std::string_view word) const;
 
-  // ---- Shared printers ----
-
-  // The expense table: date, description, category, amount, id (cmd/expenses.cpp).
-  void expenseTable(const jsonx::Array& items, std::string_view currency,
-                    const std::map<std::string, jsonx::Value>& cats) const;
 };
 
 // The handle is valid and is a terminal.

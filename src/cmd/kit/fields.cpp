@@ -58,6 +58,9 @@ void apply(const Context& ctx, const app& a, const Command& c, body& b, std::str
     case k::given:
       b.whenGiven(flag, key, how.value);
       break;
+    case k::custom:
+      how.own(b, flag, key, v, on);
+      break;
   }
 }
 

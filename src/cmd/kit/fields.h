@@ -43,12 +43,16 @@ struct rule {
     id,          // a non-empty, given name resolved to an id
     on,          // a switch: `value` under the key when it is on
     given,       // `value` under the key when the flag is given at all
+    custom,      // a rule of the group's own, in its place in the order
   };
+  using customFn = void (*)(body& b, std::string_view flag, std::string_view key,
+                            const std::string& text, bool on);
   kind k = kind::text;
   const std::vector<std::string>* choices = nullptr;
   std::string (*convert)(std::string_view) = nullptr;
   const noun* names = nullptr;
   jsonx::Value value = {};
+  customFn own = nullptr;
 
   static rule text() { return {}; }
   static rule raw() { return {.k = kind::raw}; }
@@ -67,6 +71,7 @@ struct rule {
   static rule id(const noun& n) { return {.k = kind::id, .names = &n}; }
   static rule when(jsonx::Value v) { return {.k = kind::on, .value = std::move(v)}; }
   static rule whenGiven(jsonx::Value v) { return {.k = kind::given, .value = std::move(v)}; }
+  static rule custom(customFn fn) { return {.k = kind::custom, .own = fn}; }
 };
 
 template <class F>
@@ -119,7 +124,7 @@ Result<jsonx::Object> bodyOf(const Context& ctx, const app& a, const Command& c,
                              const std::function<void(body&)>& extra = nullptr) {
   body b(c, edit);
   for (const field<F>& fd : t) {
-    if (!belongs(fd.verbs, edit) || fd.key.empty()) continue;
+    if (!belongs(fd.verbs, edit) || (fd.key.empty() && fd.how.k != rule::kind::custom)) continue;
     const std::string* text = nullptr;
     bool on = false;
     if (auto m = std::get_if<std::string F::*>(&fd.member))
