@@ -104,8 +104,8 @@ std::unique_ptr<Command> widgets() {
                .label = "Archiving",
                .suffix = "/archive",
                .question = "Archive widget {}?",
-               .done = [](const kit::screen& s, const jsonx::Value&,
-                          const kit::lookups&) { s.done("Archived"); }})
+               .done = [](const kit::screen& s, const jsonx::Value&, const kit::lookups&,
+                          const std::vector<std::string>& args) { s.done("Archived " + args[0]); }})
       .build();
 }
 
@@ -173,7 +173,7 @@ TEST(Group, EachVerbSendsItsRequestAndPrintsWithItsLookups) {
       {{"widgets", "archive", "w1", "--yes"},
        {"POST widgets/w1/archive", R"({"ok": true})"},
        {"POST widgets/w1/archive"},
-       "Archived\n"},
+       "Archived w1\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args[1]);

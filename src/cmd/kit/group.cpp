@@ -23,6 +23,13 @@ Result<jsonx::Value> beside(const Context& ctx, const app& a, std::string_view l
 
 }  // namespace
 
+Result<std::string> itemRoute(const Context& ctx, const app& a, const Command& c, const resource& r,
+                              std::string_view word) {
+  if (!r.names) return r.itemPath(c, word);
+  const std::string id = TRY(a.resolve(ctx, c, *r.names, word));
+  return r.itemPath(c, id);
+}
+
 Result<> showItem(const Context& ctx, const app& a, std::string_view label, std::string_view path,
                   std::string_view item, need needs, const view& print) {
   lookups l;
@@ -65,7 +72,7 @@ group& group::get(getVerb v) {
   c->args(exactly(1));
   c->run(run([v = std::move(v), r = r_](const Context& ctx, app& a, Command& cmd,
                                         std::vector<std::string> args) -> Result<> {
-    std::string path = TRY(r.itemPath(cmd, args[0]));
+    std::string path = TRY(itemRoute(ctx, a, cmd, r, args[0]));
     return showItem(ctx, a, "Loading", path, r.item, v.needs, v.print);
   }));
   root_->add(std::move(c));
