@@ -127,11 +127,6 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   return a.show(*doc, [&] { print(*doc); });
 }
 
-cell idCell(const ui::Term& t, const std::string& id) {
-  if (t.Color && id.size() > 8) return styled(t, &ui::Term::Dim, id.substr(0, 8));
-  return id;
-}
-
 Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
                     const std::vector<std::function<void()>>& beside,
                     const std::function<void(const jsonx::Value&)>& print) {
