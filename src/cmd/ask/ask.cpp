@@ -3,7 +3,7 @@
 
 #include <istream>
 
-#include "app/turn.h"
+#include "assistant/turn.h"
 #include "cmd/chats/chats.h"
 #include "core/text.h"
 
@@ -77,10 +77,11 @@ Result<> ask(const Context& ctx, app& a, const Command& c, const askFlags& f,
   body.set("content", *msg);
   if (!ids.empty()) body.set("attachment_ids", std::move(ids));
 
-  turnState t;
+  assistant::turnState t;
   t.chatID = chatID;
-  const Result<> streamed = streamTurn(ctx, a, "POST", "chat/messages", t, Body(std::move(body)));
-  return finishTurn(a, t, streamed);
+  const Result<> streamed =
+      assistant::streamTurn(ctx, a, "POST", "chat/messages", t, Body(std::move(body)));
+  return assistant::finishTurn(a, t, streamed);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 #include <optional>
 
 #include "app/requests.h"
-#include "app/sse.h"
-#include "app/turn.h"
+#include "assistant/sse.h"
+#include "assistant/turn.h"
 #include "auth/oauth.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::apiPath;
+using cmd::app;
+using cmd::Body;
+using cmd::call;
 
 namespace {
 
@@ -136,4 +141,4 @@ Result<> streamTurn(const Context& ctx, const app& a, std::string_view firstMeth
   }
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

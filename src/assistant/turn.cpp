@@ -1,5 +1,5 @@
 // One event of a turn applied to what the client knows and to the screen.
-#include "app/turn.h"
+#include "assistant/turn.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,9 @@
 
 #include "core/text.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::app;
 
 namespace {
 
@@ -155,4 +157,4 @@ jsonx::Value turnDocument(const turnState& t) {
   return doc;
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

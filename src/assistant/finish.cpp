@@ -2,11 +2,13 @@
 // printed or written as one document, and the command's result.
 #include <algorithm>
 
-#include "app/turn.h"
+#include "assistant/turn.h"
 #include "core/text.h"
 #include "output/output.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::app;
 
 namespace {
 
@@ -85,4 +87,4 @@ Result<> finishTurn(const app& a, const turnState& t, const Result<>& streamed) 
   return resultOf(a, t);
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

@@ -4,11 +4,13 @@
 
 #include <sstream>
 
-#include "app/sse.h"
-#include "app/turn.h"
+#include "assistant/sse.h"
+#include "assistant/turn.h"
+#include "printing.h"
 
 using namespace budgora;
 using namespace budgora::cmd;
+using namespace budgora::assistant;
 
 namespace {
 
@@ -88,20 +90,6 @@ TEST(ReadSSE, LineOverTheBoundEndsTheReading) {
   EXPECT_TRUE(ok.error().is(ErrUnexpectedEOF));
 }
 
-struct Screen {
-  std::ostringstream out, err;
-  app a;
-  explicit Screen(bool color = false)
-      : a{.apiURL = "http://127.0.0.1:1",
-          .http = httpclient::Client::New("test"),
-          .store = nullptr,
-          .session = nullptr,
-          .stdOut = &out,
-          .stdErr = &err,
-          .out = ui::NewWithColor(out, color),
-          .errs = ui::NewWithColor(err, color)} {}
-};
-
 TEST(ReplyPrinter, HoldsAPossibleLinkUntilItsLineEnds) {
   const std::string id = "0b9f1c2e-3d4a-4b5c-8d6e-7f8091a2b3c4";
   struct Case {
@@ -117,7 +105,7 @@ TEST(ReplyPrinter, HoldsAPossibleLinkUntilItsLineEnds) {
       {{"red \x1b[31mtext\x07\n"}, "red [31mtext\n"},
   };
   for (const Case& c : cases) {
-    Screen s;
+    Printing s;
     replyPrinter p(s.a, nullptr);
     for (const auto& piece : c.pieces) p.write(piece);
     EXPECT_EQ(s.out.str(), c.want) << c.want;
@@ -125,14 +113,14 @@ TEST(ReplyPrinter, HoldsAPossibleLinkUntilItsLineEnds) {
 }
 
 TEST(ReplyPrinter, ProgressEndsAnOpenLineOnlyWhenBothAreColoured) {
-  Screen coloured(true);
+  Printing coloured(true);
   replyPrinter p(coloured.a, nullptr);
   p.write("half a line");
   p.progress("coloured", "plain");
   EXPECT_EQ(coloured.out.str(), "half a line\n");
   EXPECT_EQ(coloured.err.str(), "coloured\n");
 
-  Screen plain;
+  Printing plain;
   replyPrinter q(plain.a, nullptr);
   q.write("half");
   q.progress("coloured", "plain");
@@ -141,7 +129,7 @@ TEST(ReplyPrinter, ProgressEndsAnOpenLineOnlyWhenBothAreColoured) {
 }
 
 TEST(OnEvent, KindsSequencesAndBadData) {
-  Screen s;
+  Printing s;
   s.a.json = true;
   turnState t;
   replyPrinter p(s.a, nullptr);
@@ -172,7 +160,7 @@ TEST(OnEvent, KindsSequencesAndBadData) {
 
 // Only a seq that names an integer moves the resume point; the largest wins.
 TEST(OnEvent, SequenceForms) {
-  Screen s;
+  Printing s;
   s.a.json = true;
   const std::pair<std::string, int64_t> cases[] = {
       {"7", 7},     {"\"9\"", 9}, {"10.9", 10}, {"1e30", -1}, {"12345678901234567890", -1},
