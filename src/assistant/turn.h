@@ -15,6 +15,7 @@
 #include "core/context.h"
 #include "core/err.h"
 #include "jsonx/jsonx.h"
+#include "output/output.h"
 #include "ui/ui.h"
 
 namespace budgora::assistant {
@@ -34,6 +35,9 @@ struct turnState {
   std::string status;  // "", "done", "error" or "canceled"
   std::string errorCode, errorMessage;
   std::string limit;
+  // The stream ended for good without its end event and the server no longer
+  // had the turn: what was shown may be only part of the reply.
+  bool cutShort = false;
 };
 
 // Prints the reply as it streams: text goes out as soon as it cannot be the
@@ -82,10 +86,13 @@ Result<> streamTurn(const Context& ctx, const cmd::app& a, std::string_view meth
                     std::string_view path, turnState& t, const cmd::Body& body);
 
 // Cancels the turn on an interrupt, prints the outcome and gives the result.
-Result<> finishTurn(const cmd::app& a, const turnState& t, const Result<>& streamed);
+// `ctx` is the command's (its deadline tells a time-out), `c` the command.
+Result<> finishTurn(const Context& ctx, const cmd::Command& c, const cmd::app& a,
+                    const turnState& t, const Result<>& streamed);
 
-// The --json outcome document.
-jsonx::Value turnDocument(const turnState& t);
+// The --json outcome document; with `failed`, a turn whose stream failed:
+// status "error" and the failure's record as its error.
+jsonx::Value turnDocument(const turnState& t, const output::Error* failed = nullptr);
 
 // The waits before the resumes: 500 ms, 1 s, 1.5 s.
 inline constexpr int kMaxResumes = 3;

@@ -138,9 +138,9 @@ TEST(OnEvent, KindsSequencesAndBadData) {
   };
   EXPECT_FALSE(ev("x", R"({"type":"assistant.delta","text":"a","seq":3,"turn_id":"T"})"));
   EXPECT_FALSE(ev("assistant.delta", "not json {"));
-  EXPECT_FALSE(ev("assistant.delta", R"({"text":"b","seq":2})"));
+  EXPECT_FALSE(ev("assistant.delta", R"({"text":"b","seq":4})"));
   EXPECT_EQ(t.reply, "ab");
-  EXPECT_EQ(t.lastSeq, 3);
+  EXPECT_EQ(t.lastSeq, 4);
   EXPECT_EQ(t.turnID, "T");
   EXPECT_FALSE(ev("tool.finished",
                   R"({"call_id":"c","status":"error","summary":"S","meta":{"import_id":"I"}})"));
@@ -174,6 +174,55 @@ TEST(OnEvent, SequenceForms) {
     onEvent(s.a, "", "assistant.delta", R"({"text":"x","seq":)" + seq + "}", t, p);
     EXPECT_EQ(t.lastSeq, want);
   }
+}
+
+// An event at or below the last sequence handled is a repeat: it changes
+// neither the reply nor the screen. Events without a usable seq always count.
+TEST(OnEvent, RepeatedSequencesAreSkipped) {
+  struct Case {
+    const char* name;
+    // (seq, text) per event; an empty seq is an event without one.
+    std::vector<std::pair<std::string, std::string>> events;
+    std::string want;
+    int64_t last;
+  };
+  const std::vector<Case> cases = {
+      {"repeats and a step back",
+       {{"1", "A"}, {"2", "B"}, {"2", "B"}, {"1", "A"}, {"3", "C"}},
+       "ABC",
+       3},
+      {"replay from the start",
+       {{"1", "A"}, {"2", "B"}, {"1", "A"}, {"2", "B"}, {"3", "C"}},
+       "ABC",
+       3},
+      {"zero is a place of its own", {{"0", "A"}, {"0", "A"}, {"1", "B"}}, "AB", 1},
+      {"no seq is never a repeat", {{"5", "A"}, {"", "B"}, {"", "C"}}, "ABC", 5},
+      {"negative seq says nothing", {{"-3", "A"}, {"-3", "B"}, {"2", "C"}, {"-1", "D"}}, "ABCD", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Printing s;
+    turnState t;
+    replyPrinter p(s.a, nullptr);
+    for (const auto& [seq, text] : c.events) {
+      std::string data = R"({"text":")" + text + "\"";
+      if (!seq.empty()) data += ",\"seq\":" + seq;
+      onEvent(s.a, "", "assistant.delta", data + "}", t, p);
+    }
+    p.endLine();
+    EXPECT_EQ(t.lastSeq, c.last);
+    EXPECT_EQ(t.reply, c.want);
+    EXPECT_EQ(s.out.str(), c.want + "\n");
+  }
+  // A replayed start does not put a finished tool back to "running".
+  Printing s(false, true);
+  turnState t;
+  replyPrinter p(s.a, nullptr);
+  onEvent(s.a, "", "tool.started", R"({"call_id":"c","tool":"t","summary":"S","seq":1})", t, p);
+  onEvent(s.a, "", "tool.finished", R"({"call_id":"c","status":"ok","seq":2})", t, p);
+  onEvent(s.a, "", "tool.started", R"({"call_id":"c","tool":"t","summary":"S","seq":1})", t, p);
+  ASSERT_EQ(t.tools.size(), 1u);
+  EXPECT_EQ(jsonx::Str(jsonx::Value(*t.tools[0]), "status"), "ok");
 }
 
 TEST(RenderReply, LinksOnTheirOwnLines) {
