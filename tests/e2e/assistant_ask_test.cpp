@@ -163,6 +163,20 @@ TEST_F(Ask, TimeOutMidLineEndsTheLineAndNamesTheChat) {
                            chat +
                            "; a tool ran, so its change may have been saved: check before retrying",
                        "budgora: timed out after 1s"}));
+  sb_->clearLog();
+
+  // With --json the one document on stdout is the outcome, with the tool
+  // that ran and the time-out as its error; no error document after it.
+  auto j = run({"--json", "ask", "--timeout", "1s", "spent", "5", "on", "tea"});
+  EXPECT_EQ(j.code, 5) << j.err;
+  auto doc = jsonx::DecodeExact(j.out);
+  ASSERT_TRUE(doc) << j.out;
+  EXPECT_EQ(jsonx::Str(*doc, "status"), "error");
+  EXPECT_EQ(jsonx::List(*doc, "tools").size(), 1u);
+  EXPECT_EQ(jsonx::Str(*doc, "error", "message"), "timed out after 1s");
+  EXPECT_EQ(jsonx::Str(*doc, "error", "hint"), output::kHintMaybeSaved);
+  const std::string jerr = apptest::errLines(j.err);
+  EXPECT_EQ(jerr.substr(jerr.rfind("budgora:")), "budgora: timed out after 1s\n");
 }
 
 TEST_F(Ask, InterruptCancelsTheTurnAndExits5) {
