@@ -173,7 +173,7 @@ class body {
   const Command& c_;
   bool edit_;
   jsonx::Object o_;
-  std::optional<Err> err_;
+  mutable std::optional<Err> err_;
 };
 
 // ---- Scaffolds ----
