@@ -114,6 +114,19 @@ test('a missing login and a rate limit say what the person must do', async (t) =
   assert.equal(limited.structuredContent.error.exit_code, 4);
 });
 
+test('a service that cannot be reached is a network error to retry, not a hang', async (t) => {
+  const gone = await Sandbox.start();
+  t.after(() => gone.stop());
+  const e = gone.signIn();
+  await gone.halt();
+  const { client } = await connect([], e);
+  t.after(() => client.close());
+  const r = await client.callTool({ name: 'list_categories', arguments: {} });
+  assert.equal(r.isError, true);
+  assert.match(r.content[0].text, /^network error: .*retry/);
+  assert.equal(r.structuredContent.error.exit_code, 5);
+});
+
 test('--read-only and --tools hide tools and refuse them when called', async (t) => {
   const { client } = await connect(['--read-only']);
   t.after(() => client.close());

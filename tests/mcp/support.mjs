@@ -74,9 +74,16 @@ export class Sandbox {
   fault(f) { return this.control('POST', 'fault', f); }
   clearFaults() { return this.control('DELETE', 'fault'); }
 
-  async stop() {
+  // Stops the service; the logins made against it stay.
+  async halt() {
+    if (this.proc.exitCode !== null || this.proc.signalCode !== null) return;
+    const exited = once(this.proc, 'exit');
     this.proc.kill('SIGTERM');
-    if (this.proc.exitCode === null) await once(this.proc, 'exit');
+    await exited;
+  }
+
+  async stop() {
+    await this.halt();
     rmSync(this.dir, { recursive: true, force: true });
   }
 }
