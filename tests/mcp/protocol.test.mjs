@@ -71,6 +71,22 @@ test('initialize answers with a handshake revision the client can take', async (
   }
 });
 
+test('the handshake and discovery ask nothing of the service', async (t) => {
+  await sb.control('DELETE', 'log');
+  const raw = started(t);
+  await raw.request(0, 'server/discover', envelope());
+  await raw.initialize();
+  await raw.request(1, 'ping');
+  await raw.close();
+  assert.deepEqual((await sb.control('GET', 'log')).items, []);
+  // The first tool list is the first request that needs the login.
+  const asks = started(t);
+  await asks.initialize();
+  await asks.request(2, 'tools/list');
+  await asks.close();
+  assert.deepEqual((await sb.control('GET', 'log')).items.map((r) => r.path), ['/api/v1/chat/tools']);
+});
+
 test('stateless requests need the envelope and name a version served', async (t) => {
   const raw = started(t);
   const missing = await raw.request(1, 'tools/list', { _meta: { 'io.modelcontextprotocol/protocolVersion': '2026-07-28' } });
