@@ -13,6 +13,12 @@ before(async () => {
 });
 after(() => sb.stop());
 
+// Requests the service holds now; a held request stays counted until the
+// sandbox stops, so each test counts from what it found.
+async function held() {
+  return (await sb.control('GET', 'inflight')).now;
+}
+
 function started(t, args) {
   const raw = new Raw(env, args);
   t.after(() => raw.kill());
@@ -116,8 +122,9 @@ test('two requests in flight are answered by id, and a cancelled one stops and i
   await raw.request('warm', 'tools/list');
   const { id: fault } = await sb.fault({ method: 'POST', path: '/api/v1/chat/tools/call', delayMs: 600000, times: 1 });
   t.after(() => sb.control('DELETE', `fault/${fault}`).catch(() => {}));
+  const base = await held();
   raw.send({ jsonrpc: '2.0', id: 'slow', method: 'tools/call', params: { name: 'list_categories', arguments: {} } });
-  await until(async () => ((await sb.control('GET', 'inflight')).now >= 1 ? true : undefined), 'the slow call to reach the service');
+  await until(async () => ((await held()) > base ? true : undefined), 'the slow call to reach the service');
   const quick = await raw.request('quick', 'tools/call', { name: 'history', arguments: { limit: 1 } });
   assert.equal(quick.result.isError, false, 'answered while the other waits');
   assert.ok(!raw.lines.some((l) => JSON.parse(l).id === 'slow'));
@@ -143,11 +150,43 @@ test('SIGTERM ends the server with a call in flight and with answers nobody read
   await raw.initialize();
   const { id: fault } = await sb.fault({ method: 'POST', path: '/api/v1/chat/tools/call', delayMs: 600000, times: 1 });
   t.after(() => sb.control('DELETE', `fault/${fault}`).catch(() => {}));
+  const base = await held();
   raw.send({ jsonrpc: '2.0', id: 'held', method: 'tools/call', params: { name: 'list_categories', arguments: {} } });
-  await until(async () => ((await sb.control('GET', 'inflight')).now >= 1 ? true : undefined), 'the call to reach the service');
+  await until(async () => ((await held()) > base ? true : undefined), 'the call to reach the service');
   raw.proc.stdout.pause();
   for (let i = 0; i < 3000; i++) raw.send({ jsonrpc: '2.0', id: i, method: 'tools/list' });
   raw.proc.kill('SIGTERM');
   const [code, signal] = await raw.exited;
   assert.deepEqual({ code, signal }, { code: 0, signal: null });
+});
+
+test('--concurrency bounds the calls in flight, and waiting calls can be cancelled', async (t) => {
+  const raw = started(t, ['--concurrency', '2']);
+  await raw.initialize();
+  await raw.request('warm', 'tools/list');
+  const { id: fault } = await sb.fault({ method: 'POST', path: '/api/v1/chat/tools/call', delayMs: 600000, times: 6 });
+  t.after(() => sb.control('DELETE', `fault/${fault}`).catch(() => {}));
+  await sb.control('DELETE', 'inflight');
+  const base = await held();
+  for (let i = 0; i < 6; i++)
+    raw.send({ jsonrpc: '2.0', id: `c${i}`, method: 'tools/call', params: { name: 'list_categories', arguments: {} } });
+  await until(async () => ((await held()) >= base + 2 ? true : undefined), 'two calls to reach the service');
+  const ping = await raw.request('p', 'ping');
+  assert.deepEqual(ping.result, {}, 'the reader goes on while every worker waits');
+  // The waiting ones first, so that no freed worker starts one of them.
+  for (let i = 5; i >= 0; i--)
+    raw.send({ jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: `c${i}` } });
+  const { code } = await raw.close();
+  assert.equal(code, 0);
+  assert.equal((await sb.control('GET', 'inflight')).peak, base + 2);
+  assert.ok(!raw.lines.some((l) => /^"?c\d/.test(String(JSON.parse(l).id))), 'no cancelled call was answered');
+});
+
+test('SIGINT ends an idle server as an interruption', async (t) => {
+  const raw = started(t);
+  await raw.initialize();
+  raw.proc.kill('SIGINT');
+  const [code] = await raw.exited;
+  assert.equal(code, 5);
+  assert.match(raw.stderr, /interrupted/);
 });

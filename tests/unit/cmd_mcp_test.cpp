@@ -293,3 +293,28 @@ TEST(MCPWriter, AReaderGetsEveryLineWhole) {
   close(fds[0]);
   EXPECT_EQ(got, big + "\nshort\n");
 }
+
+TEST(MCPPool, RunsAsManyAtOnceAsItsWidthAndNoMore) {
+  Pool pool(2);
+  std::atomic<int> running{0}, peak{0}, done{0};
+  std::atomic<bool> release{false};
+  auto job = [&] {
+    const int now = ++running;
+    for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);) {
+    }
+    while (!release) std::this_thread::yield();
+    --running;
+    ++done;
+  };
+  // A worker left idle by a first job, as after a first tool list.
+  ASSERT_TRUE(pool.submit([&] { ++done; }, 0, [] { return false; }));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done < 1 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.submit(job, 10, [] { return false; }));
+  while (running < 2 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  EXPECT_EQ(running.load(), 2);
+  release = true;
+  pool.drain();
+  EXPECT_EQ(done.load(), 6);
+  EXPECT_EQ(peak.load(), 2);
+}

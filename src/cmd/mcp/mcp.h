@@ -59,6 +59,7 @@ struct Message {
   jsonx::Value id;  // as sent; null when there is none or it cannot be read
   std::string method;
   jsonx::Value params;  // an object, or null when absent
+  size_t bytes = 0;     // the length of the line it came in
   // For Invalid: the error to answer with (id null unless it could be read).
   int code = 0;
   std::string error;

@@ -57,6 +57,7 @@ Message parseMessage(std::string_view line) {
   if (!method->isString() || method->asString()->empty())
     return invalid(kInvalidRequest, "Invalid Request: method must be a text", theId);
   Message m;
+  m.bytes = line.size();
   m.method = *method->asString();
   if (const jsonx::Value* params = o->find("params"); params && !params->isNull()) {
     if (!params->isObject()) {

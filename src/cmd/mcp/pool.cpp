@@ -44,14 +44,21 @@ bool Writer::writeFd(std::string_view bytes) {
   return true;
 }
 
-bool Pool::submit(std::function<void()> job, const std::function<bool()>& abandon) {
+bool Pool::submit(std::function<void()> job, size_t bytes, const std::function<bool()>& abandon) {
   std::unique_lock lock(mu_);
-  while (int(queue_.size()) >= width_) {
+  // Waiting jobs stay few enough that the reader keeps reading (and sees a
+  // cancellation of one of them) while every worker is busy.
+  while (!queue_.empty() &&
+         (queue_.size() >= kMostWaiting || waitingBytes_ + bytes > kMostWaitingBytes)) {
     if (abandon()) return false;
     room_.wait_for(lock, std::chrono::milliseconds(100));
   }
-  queue_.push_back(std::move(job));
-  if (idle_ == 0 && int(threads_.size()) < width_) threads_.emplace_back([this] { work(); });
+  waitingBytes_ += bytes;
+  queue_.emplace_back(std::move(job), bytes);
+  // An idle worker that has not woken yet takes one job, not every job
+  // queued: a worker more is started for each job beyond the idle ones.
+  if (int(queue_.size()) > idle_ && int(threads_.size()) < width_)
+    threads_.emplace_back([this] { work(); });
   ready_.notify_one();
   return true;
 }
@@ -63,7 +70,8 @@ void Pool::work() {
     ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
     --idle_;
     if (queue_.empty()) return;
-    std::function<void()> job = std::move(queue_.front());
+    std::function<void()> job = std::move(queue_.front().first);
+    waitingBytes_ -= queue_.front().second;
     queue_.pop_front();
     room_.notify_one();
     lock.unlock();

@@ -151,7 +151,7 @@ void Server::later(const Message& m, bool isStateless) {
     // A cancelled request is not answered: the client has stopped waiting.
     if (!cancelled && !line.empty()) out_.write(std::move(line));
   };
-  if (!pool_.submit(std::move(job), [this] { return stopping(); })) {
+  if (!pool_.submit(std::move(job), m.bytes, [this] { return stopping(); })) {
     std::lock_guard lock(mu_);
     running_.erase(key);
   }

@@ -43,14 +43,18 @@ class Writer {
   std::atomic<bool> broken_{false};
 };
 
-// Jobs on at most `width` threads, started as they are needed; at most
-// `width` more wait their turn, after which `submit` waits too.
+// Jobs on at most `width` threads, started as they are needed. Jobs waiting
+// their turn are bounded in number and in the bytes of their messages; past
+// that `submit` waits, and so the reading of stdin does.
 class Pool {
  public:
+  static constexpr size_t kMostWaiting = 1000;
+  static constexpr size_t kMostWaitingBytes = size_t{64} << 20;
+
   explicit Pool(int width) : width_(width) {}
   ~Pool() { drain(); }
   // False when `abandon` said to stop waiting for room.
-  bool submit(std::function<void()> job, const std::function<bool()>& abandon);
+  bool submit(std::function<void()> job, size_t bytes, const std::function<bool()>& abandon);
   // Runs what is queued, then ends the workers.
   void drain();
 
@@ -59,7 +63,8 @@ class Pool {
   int width_;
   std::mutex mu_;
   std::condition_variable ready_, room_;
-  std::deque<std::function<void()>> queue_;
+  std::deque<std::pair<std::function<void()>, size_t>> queue_;
+  size_t waitingBytes_ = 0;
   std::vector<std::thread> threads_;
   int idle_ = 0;
   bool closing_ = false;
