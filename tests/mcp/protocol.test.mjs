@@ -145,19 +145,24 @@ test('a request sent just before stdin closes is still answered', async (t) => {
   assert.equal(answer.result.isError, false);
 });
 
-test('SIGTERM ends the server with a call in flight and with answers nobody reads', async (t) => {
-  const raw = started(t);
+test('SIGTERM ends the server with a call in flight, calls waiting and its reader held', async (t) => {
+  const raw = started(t, ['--concurrency', '1']);
   await raw.initialize();
+  await raw.request('warm', 'tools/list');
   const { id: fault } = await sb.fault({ method: 'POST', path: '/api/v1/chat/tools/call', delayMs: 600000, times: 1 });
   t.after(() => sb.control('DELETE', `fault/${fault}`).catch(() => {}));
   const base = await held();
   raw.send({ jsonrpc: '2.0', id: 'held', method: 'tools/call', params: { name: 'list_categories', arguments: {} } });
   await until(async () => ((await held()) > base ? true : undefined), 'the call to reach the service');
-  raw.proc.stdout.pause();
-  for (let i = 0; i < 3000; i++) raw.send({ jsonrpc: '2.0', id: i, method: 'tools/list' });
+  const call = (id) => ({ jsonrpc: '2.0', id, method: 'tools/call', params: { name: 'list_categories', arguments: {} } });
+  for (let i = 0; i < 1000; i++) raw.send(call(`q${i}`));
+  assert.deepEqual((await raw.request('read', 'ping')).result, {}, 'every waiting call was read');
+  // No room is left for these: the reader waits to hand the first one over.
+  for (let i = 0; i < 5; i++) raw.send(call(`r${i}`));
   raw.proc.kill('SIGTERM');
   const [code, signal] = await raw.exited;
   assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  assert.ok(!raw.lines.some((l) => /^[qr]\d|^held$/.test(String(JSON.parse(l).id))), 'nothing cancelled was answered');
 });
 
 test('--concurrency bounds the calls in flight, and waiting calls can be cancelled', async (t) => {

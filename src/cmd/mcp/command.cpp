@@ -132,8 +132,8 @@ Result<> serve(const Context& ctx, Command& c, const MCPFlags& f) {
   Signals signals;
   const auto stop = [&ctx] { return gTerminated != 0 || ctx.done(); };
   mcp::Writer out(c.outFd(), &c.out(), stop);
-  mcp::Server server(ctx, *a, c, std::move(o), out);
-  const bool ended = readAll(*a, server, [&] { return stop() || server.stopping(); });
+  mcp::Server server(ctx, *a, c, std::move(o), out, stop);
+  const bool ended = readAll(*a, server, [&] { return server.stopping(); });
   if (!ended || stop()) server.cancelAll();
   // At the end of input the requests in flight still finish and are
   // answered; after a signal they are cancelled and the server goes at once.

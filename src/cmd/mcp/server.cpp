@@ -35,15 +35,17 @@ Result<agents::Catalogue> CatalogueCache::get(const Context& ctx, const app& a) 
   return c;
 }
 
-Server::Server(const Context& root, const app& a, const Command& c, Options o, Writer& out)
+Server::Server(const Context& root, const app& a, const Command& c, Options o, Writer& out,
+               std::function<bool()> halted)
     : root_(root.withCancel()),
       a_(a),
       cmd_(c),
       opt_(std::move(o)),
       out_(out),
+      halted_(std::move(halted)),
       pool_(opt_.concurrency) {}
 
-bool Server::stopping() const { return stopped_ || root_.done() || out_.broken(); }
+bool Server::stopping() const { return stopped_ || root_.done() || out_.broken() || halted_(); }
 
 void Server::cancelAll() {
   stopped_ = true;

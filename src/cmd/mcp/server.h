@@ -83,7 +83,9 @@ class CatalogueCache {
 
 class Server {
  public:
-  Server(const Context& root, const app& a, const Command& c, Options o, Writer& out);
+  // `halted` says when the process was told to stop (a signal).
+  Server(const Context& root, const app& a, const Command& c, Options o, Writer& out,
+         std::function<bool()> halted);
   // One line from the client.
   void handle(LineReader::Line line);
   // Every request still running is cancelled and not answered.
@@ -114,6 +116,7 @@ class Server {
   const Command& cmd_;
   Options opt_;
   Writer& out_;
+  std::function<bool()> halted_;
   Pool pool_;
   CatalogueCache catalogue_;
   std::once_flag warned_;
