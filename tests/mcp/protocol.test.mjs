@@ -195,3 +195,16 @@ test('SIGINT ends an idle server as an interruption', async (t) => {
   assert.equal(code, 5);
   assert.match(raw.stderr, /interrupted/);
 });
+
+test('a call past --timeout is answered as timed out, and the next one runs', async (t) => {
+  const raw = started(t, ['--timeout', '300ms']);
+  await raw.initialize();
+  const { id: fault } = await sb.fault({ method: 'POST', path: '/api/v1/chat/tools/call', delayMs: 600000, times: 1 });
+  t.after(() => sb.control('DELETE', `fault/${fault}`).catch(() => {}));
+  const late = await raw.request('late', 'tools/call', { name: 'list_categories', arguments: {} });
+  assert.equal(late.result.isError, true);
+  assert.match(late.result.content[0].text, /timed out/);
+  assert.equal(late.result.structuredContent.error.exit_code, 5);
+  const next = await raw.request('next', 'tools/call', { name: 'list_categories', arguments: {} });
+  assert.equal(next.result.isError, false);
+});

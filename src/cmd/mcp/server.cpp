@@ -142,7 +142,8 @@ void Server::later(const Message& m, bool isStateless) {
     }
   }
   auto job = [this, m, key, ctx, isStateless] {
-    std::string line = ctx.done() ? std::string() : answer(ctx, m, isStateless);
+    // One that waited past its time-out still gets its answer: "timed out".
+    std::string line = ctx.cancelled() ? std::string() : answer(ctx, m, isStateless);
     bool cancelled;
     {
       std::lock_guard lock(mu_);
@@ -186,7 +187,7 @@ void Server::warnUnknownNames(const agents::Catalogue& c) {
 std::string Server::listTools(const Context& ctx, const Message& m, bool isStateless) {
   auto c = catalogue_.get(ctx, a_);
   if (!c) {
-    if (ctx.done()) return {};
+    if (ctx.cancelled()) return {};
     const output::Error rec = classify(c.error());
     return errorLine(m.id, kServiceError,
                      rec.Hint.empty() ? rec.Msg : rec.Msg + " (" + rec.Hint + ")",
@@ -210,7 +211,7 @@ std::string Server::callTool(const Context& ctx, const Message& m, bool isStatel
   const std::string& tool = *name.asString();
 
   auto c = catalogue_.get(ctx, a_);
-  if (!c) return ctx.done() ? std::string() : reply(m, failedResult(c.error()), isStateless);
+  if (!c) return ctx.cancelled() ? std::string() : reply(m, failedResult(c.error()), isStateless);
   warnUnknownNames(*c);
   const std::vector<Served> served = servedTools(*c, opt_.policy);
   auto it = std::ranges::find_if(served, [&](const Served& s) { return s.name == tool; });
@@ -234,7 +235,7 @@ std::string Server::callTool(const Context& ctx, const Message& m, bool isStatel
     auto answer = agents::callTool(ctx, a_, tool, args, "");
     result = answer ? toolResult(*answer) : failedResult(answer.error());
   }
-  if (ctx.done() && ctx.cancelled()) return {};
+  if (ctx.cancelled()) return {};
   return reply(m, std::move(result), isStateless);
 }
 
