@@ -166,6 +166,11 @@ TEST(MCPProtocol, NegotiatesAndChecksTheEnvelope) {
   EXPECT_TRUE(isStateless(discover));
   EXPECT_FALSE(isStateless(legacy));
   EXPECT_TRUE(isStateless(modern));
+  Message handshake = parseMessage(
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\","
+      "\"params\":{\"_meta\":{" +
+      version + ":\"2026-07-28\"}}}");
+  EXPECT_FALSE(isStateless(handshake));
   EXPECT_EQ(jsonx::Str(discoverResult({}), "resultType"), "complete");
   EXPECT_TRUE(jsonx::IsNull(initializeResult({}, "2025-06-18"), "resultType"));
 }

@@ -44,6 +44,8 @@ std::string negotiate(std::string_view requested) {
 
 bool isStateless(const Message& m) {
   if (m.method == "server/discover") return true;
+  // The handshake belongs to the earlier revisions whatever its _meta says.
+  if (m.method == "initialize") return false;
   const jsonx::Object* meta = jsonx::Obj(m.params, "_meta");
   return meta && meta->contains(kMetaVersion);
 }
