@@ -5,6 +5,9 @@
 # the server at most 0.2 of the processes' time (one process, one
 # connection, the login read once).
 #
+# Then what a client's discovery probe costs: a fresh process answering one
+# server/discover and ending at the close of stdin, next to `budgora version`.
+#
 # usage: bench/mcp.sh        (CALLS=100 ROUNDS=5 BUILD_DIR=build/bench)
 set -euo pipefail
 
@@ -63,5 +66,29 @@ print(f"{where}: mcp / processes: {s / c:5.3f}   (medians of {rounds}; goal: at 
 PY
 }
 
+probe() {
+  python3 - "$budgora" <<'PY'
+import json, statistics, subprocess, sys, time
+budgora = sys.argv[1]
+discover = json.dumps({"jsonrpc": "2.0", "id": 0, "method": "server/discover", "params": {"_meta": {
+    "io.modelcontextprotocol/protocolVersion": "2026-07-28",
+    "io.modelcontextprotocol/clientCapabilities": {}}}}) + "\n"
+def timed(argv, stdin):
+    start = time.perf_counter()
+    out = subprocess.run(argv, input=stdin, capture_output=True, text=True, check=True).stdout
+    return time.perf_counter() - start, out
+probe, version = [], []
+for _ in range(50):
+    t, out = timed([budgora, "mcp"], discover)
+    if json.loads(out)["result"]["resultType"] != "complete":
+        sys.exit(f"mcp: unexpected answer {out}")
+    probe.append(t)
+    version.append(timed([budgora, "version"], "")[0])
+print(f"discovery probe (a fresh budgora mcp): {statistics.median(probe) * 1000:6.2f} ms   "
+      f"budgora version: {statistics.median(version) * 1000:6.2f} ms   (medians of 50)")
+PY
+}
+
+probe
 run
 if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then run taskset -c 0,1; fi

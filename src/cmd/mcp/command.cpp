@@ -88,25 +88,19 @@ std::vector<std::string> names(std::string_view list) {
   return out;
 }
 
-// Reads until the end of input or a stop; false when stopped.
-bool readAll(const app& a, mcp::Server& s, const std::function<bool()>& stop) {
+// Reads stdin until its end or a stop; false when stopped.
+bool readAll(mcp::Server& s, const std::function<bool()>& stop) {
   mcp::LineReader reader;
   auto take = [&](mcp::LineReader::Line l) { s.handle(std::move(l)); };
   std::string chunk(64 * 1024, '\0');
   for (;;) {
     if (stop()) return false;
-    ssize_t n = 0;
-    if (a.inFd >= 0) {
-      pollfd p{a.inFd, POLLIN, 0};
-      const int ready = ::poll(&p, 1, 100);
-      if (ready < 0 && errno != EINTR) break;
-      if (ready <= 0) continue;
-      n = ::read(a.inFd, chunk.data(), chunk.size());
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    } else {
-      a.in->read(chunk.data(), std::streamsize(chunk.size()));
-      n = a.in->gcount();
-    }
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     reader.feed(std::string_view(chunk.data(), size_t(n)), take);
   }
@@ -117,8 +111,6 @@ bool readAll(const app& a, mcp::Server& s, const std::function<bool()>& stop) {
 Result<> serve(const Context& ctx, Command& c, const MCPFlags& f) {
   if (f.concurrency < 1 || f.concurrency > 32) return fail(usagef(c, "--concurrency must be 1-32"));
   if (f.pageSize < 1 || f.pageSize > 1000) return fail(usagef(c, "--page-size must be 1-1000"));
-  auto a = makeApp(c);
-  if (!a) return fail(a.error());
   mcp::Options o;
   o.policy.only = names(f.tools);
   if (!f.tools.empty() && o.policy.only.empty())
@@ -132,8 +124,9 @@ Result<> serve(const Context& ctx, Command& c, const MCPFlags& f) {
   Signals signals;
   const auto stop = [&ctx] { return gTerminated != 0 || ctx.done(); };
   mcp::Writer out(c.outFd(), &c.out(), stop);
-  mcp::Server server(ctx, *a, c, std::move(o), out, stop);
-  const bool ended = readAll(*a, server, [&] { return server.stopping(); });
+  mcp::Server server(
+      ctx, [&c] { return makeApp(c); }, c, std::move(o), out, stop);
+  const bool ended = readAll(server, [&] { return server.stopping(); });
   if (!ended || stop()) server.cancelAll();
   // At the end of input the requests in flight still finish and are
   // answered; after a signal they are cancelled and the server goes at once.

@@ -37,11 +37,12 @@ std::optional<int64_t> integer(const jsonx::Value& v) {
 
 }  // namespace
 
-jsonx::Value Server::runOwn(const Context& ctx, const Served& t, const jsonx::Object& args) {
-  return t.origin == Origin::History ? runHistory(ctx, args) : runUndo(ctx, args);
+jsonx::Value Server::runOwn(const Context& ctx, const app& a, const Served& t,
+                            const jsonx::Object& args) {
+  return t.origin == Origin::History ? runHistory(ctx, a, args) : runUndo(ctx, a, args);
 }
 
-jsonx::Value Server::runHistory(const Context& ctx, const jsonx::Object& args) {
+jsonx::Value Server::runHistory(const Context& ctx, const app& a, const jsonx::Object& args) {
   if (auto bad = unexpected(args, "history", {"limit", "cursor"})) return refusedResult(*bad);
   int64_t limit = kHistoryDefault;
   if (const jsonx::Value* l = args.find("limit"); l && !l->isNull()) {
@@ -54,18 +55,18 @@ jsonx::Value Server::runHistory(const Context& ctx, const jsonx::Object& args) {
     if (!c->isString()) return refusedResult("history: cursor must be a text or null");
     cursor = *c->asString();
   }
-  auto page = a_.page(ctx, "changes", int(limit), false, cursor);
+  auto page = a.page(ctx, "changes", int(limit), false, cursor);
   if (!page) return failedResult(page.error());
   return ownResult(*page, output::toCompactJSON(*page));
 }
 
-jsonx::Value Server::runUndo(const Context& ctx, const jsonx::Object& args) {
+jsonx::Value Server::runUndo(const Context& ctx, const app& a, const jsonx::Object& args) {
   if (auto bad = unexpected(args, "undo", {"batch_id"})) return refusedResult(*bad);
   const jsonx::Value* id = args.find("batch_id");
   if (!id || !id->isString()) return refusedResult("undo needs batch_id, a text");
   auto path = history::undoPath(cmd_, *id->asString());
   if (!path) return refusedResult("undo: " + path.error().message());
-  auto answer = a_.fetch(ctx, "POST", *path);
+  auto answer = a.fetch(ctx, "POST", *path);
   if (!answer) return failedResult(answer.error());
   return ownResult(*answer, "Undid " + *id->asString() + ": " + output::toCompactJSON(*answer));
 }

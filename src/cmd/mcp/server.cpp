@@ -35,10 +35,22 @@ Result<agents::Catalogue> CatalogueCache::get(const Context& ctx, const app& a) 
   return c;
 }
 
-Server::Server(const Context& root, const app& a, const Command& c, Options o, Writer& out,
-               std::function<bool()> halted)
+Result<const app*> LazyApp::get() {
+  std::call_once(once_, [&] {
+    auto made = make_();
+    if (made)
+      app_.emplace(std::move(*made));
+    else
+      err_ = made.error();
+  });
+  if (err_) return fail(*err_);
+  return &*app_;
+}
+
+Server::Server(const Context& root, std::function<Result<app>()> makeApp, const Command& c,
+               Options o, Writer& out, std::function<bool()> halted)
     : root_(root.withCancel()),
-      a_(a),
+      app_(std::move(makeApp)),
       cmd_(c),
       opt_(std::move(o)),
       out_(out),
@@ -173,28 +185,36 @@ std::string Server::reply(const Message& m, jsonx::Value result, bool isStateles
   return resultLine(m.id, isStateless ? stateless(std::move(result)) : std::move(result));
 }
 
-void Server::warnUnknownNames(const agents::Catalogue& c) {
+Result<std::pair<const app*, agents::Catalogue>> Server::catalogue(const Context& ctx) {
+  auto a = app_.get();
+  if (!a) return fail(a.error());
+  auto c = catalogue_.get(ctx, **a);
+  if (!c) return fail(c.error());
+  warnUnknownNames(**a, *c);
+  return std::pair{*a, std::move(*c)};
+}
+
+void Server::warnUnknownNames(const app& a, const agents::Catalogue& c) {
   std::call_once(warned_, [&] {
     for (const std::string& name : opt_.policy.only) {
       const bool own = name == "history" || name == "undo";
       const bool known = own || std::ranges::any_of(
                                     c.tools, [&](const agents::Tool& t) { return t.name == name; });
-      if (!known) a_.warn("--tools names {}, which the service does not offer", quote(name));
+      if (!known) a.warn("--tools names {}, which the service does not offer", quote(name));
     }
   });
 }
 
 std::string Server::listTools(const Context& ctx, const Message& m, bool isStateless) {
-  auto c = catalogue_.get(ctx, a_);
-  if (!c) {
+  auto got = catalogue(ctx);
+  if (!got) {
     if (ctx.cancelled()) return {};
-    const output::Error rec = classify(c.error());
+    const output::Error rec = classify(got.error());
     return errorLine(m.id, kServiceError,
                      rec.Hint.empty() ? rec.Msg : rec.Msg + " (" + rec.Hint + ")",
                      jsonx::Get(rec.Doc(), "error"));
   }
-  warnUnknownNames(*c);
-  const std::vector<Served> tools = servedTools(*c, opt_.policy);
+  const std::vector<Served> tools = servedTools(got->second, opt_.policy);
   auto offset = parseCursor(jsonx::Get(m.params, "cursor"), tools.size());
   if (!offset) return errorLine(m.id, kInvalidParams, "Invalid params: unknown cursor");
   return resultLineText(m.id, toolsPageText(tools, *offset, opt_.pageSize, isStateless));
@@ -210,13 +230,15 @@ std::string Server::callTool(const Context& ctx, const Message& m, bool isStatel
   const jsonx::Object args = given.isObject() ? *given.asObject() : jsonx::Object();
   const std::string& tool = *name.asString();
 
-  auto c = catalogue_.get(ctx, a_);
-  if (!c) return ctx.cancelled() ? std::string() : reply(m, failedResult(c.error()), isStateless);
-  warnUnknownNames(*c);
-  const std::vector<Served> served = servedTools(*c, opt_.policy);
+  auto got = catalogue(ctx);
+  if (!got)
+    return ctx.cancelled() ? std::string() : reply(m, failedResult(got.error()), isStateless);
+  const app& a = *got->first;
+  const agents::Catalogue& c = got->second;
+  const std::vector<Served> served = servedTools(c, opt_.policy);
   auto it = std::ranges::find_if(served, [&](const Served& s) { return s.name == tool; });
   if (it == served.end()) {
-    const std::vector<Served> every = servedTools(*c, Policy{});
+    const std::vector<Served> every = servedTools(c, Policy{});
     const bool hidden = std::ranges::any_of(every, [&](const Served& s) { return s.name == tool; });
     if (hidden)
       return errorLine(m.id, kInvalidParams,
@@ -230,9 +252,9 @@ std::string Server::callTool(const Context& ctx, const Message& m, bool isStatel
   }
   jsonx::Value result;
   if (it->origin != Origin::Service) {
-    result = runOwn(ctx, *it, args);
+    result = runOwn(ctx, a, *it, args);
   } else {
-    auto answer = agents::callTool(ctx, a_, tool, args, "");
+    auto answer = agents::callTool(ctx, a, tool, args, "");
     result = answer ? toolResult(*answer) : failedResult(answer.error());
   }
   if (ctx.cancelled()) return {};

@@ -70,6 +70,20 @@ class Pool {
   bool closing_ = false;
 };
 
+// The run context, made when a request first needs the service: the
+// handshake and discovery load no network library and read no login.
+class LazyApp {
+ public:
+  explicit LazyApp(std::function<Result<app>()> make) : make_(std::move(make)) {}
+  Result<const app*> get();
+
+ private:
+  std::function<Result<app>()> make_;
+  std::once_flag once_;
+  std::optional<app> app_;
+  std::optional<Err> err_;
+};
+
 // The catalogue, fetched when first needed and kept for a few minutes.
 class CatalogueCache {
  public:
@@ -84,8 +98,8 @@ class CatalogueCache {
 class Server {
  public:
   // `halted` says when the process was told to stop (a signal).
-  Server(const Context& root, const app& a, const Command& c, Options o, Writer& out,
-         std::function<bool()> halted);
+  Server(const Context& root, std::function<Result<app>()> makeApp, const Command& c, Options o,
+         Writer& out, std::function<bool()> halted);
   // One line from the client.
   void handle(LineReader::Line line);
   // Every request still running is cancelled and not answered.
@@ -105,14 +119,16 @@ class Server {
   std::string answer(const Context& ctx, const Message& m, bool stateless);
   std::string listTools(const Context& ctx, const Message& m, bool stateless);
   std::string callTool(const Context& ctx, const Message& m, bool stateless);
-  jsonx::Value runOwn(const Context& ctx, const Served& t, const jsonx::Object& args);
-  jsonx::Value runHistory(const Context& ctx, const jsonx::Object& args);
-  jsonx::Value runUndo(const Context& ctx, const jsonx::Object& args);
+  jsonx::Value runOwn(const Context& ctx, const app& a, const Served& t, const jsonx::Object& args);
+  jsonx::Value runHistory(const Context& ctx, const app& a, const jsonx::Object& args);
+  jsonx::Value runUndo(const Context& ctx, const app& a, const jsonx::Object& args);
   std::string reply(const Message& m, jsonx::Value result, bool stateless);
-  void warnUnknownNames(const agents::Catalogue& c);
+  void warnUnknownNames(const app& a, const agents::Catalogue& c);
+  // The catalogue, and the app that fetched it.
+  Result<std::pair<const app*, agents::Catalogue>> catalogue(const Context& ctx);
 
   Context root_;
-  const app& a_;
+  LazyApp app_;
   const Command& cmd_;
   Options opt_;
   Writer& out_;
