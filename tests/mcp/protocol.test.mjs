@@ -91,6 +91,14 @@ test('the handshake and discovery ask nothing of the service', async (t) => {
   await asks.request(2, 'tools/list');
   await asks.close();
   assert.deepEqual((await sb.control('GET', 'log')).items.map((r) => r.path), ['/api/v1/chat/tools']);
+  // Nothing about the service is even looked at before then.
+  const odd = new Raw({ ...env, BUDGORA_API_URL: 'ftp://nowhere' });
+  t.after(() => odd.kill());
+  assert.equal((await odd.request(3, 'server/discover', envelope())).result.resultType, 'complete');
+  const refused = await odd.request(4, 'tools/list', envelope());
+  assert.equal(refused.error.code, -32000);
+  assert.match(refused.error.message, /invalid API URL/);
+  assert.equal(refused.error.data.exit_code, 2);
 });
 
 test('stateless requests need the envelope and name a version served', async (t) => {
