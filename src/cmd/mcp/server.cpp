@@ -61,6 +61,7 @@ bool Server::stopping() const { return stopped_ || root_.done() || out_.broken()
 
 void Server::cancelAll() {
   stopped_ = true;
+  root_.cancel();
   std::lock_guard lock(mu_);
   for (auto& [id, r] : running_) {
     r.cancelled = true;
