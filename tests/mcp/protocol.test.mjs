@@ -216,3 +216,13 @@ test('a call past --timeout is answered as timed out, and the next one runs', as
   const next = await raw.request('next', 'tools/call', { name: 'list_categories', arguments: {} });
   assert.equal(next.result.isError, false);
 });
+
+test('--tools warns on stderr about a name the service does not offer; stdout stays protocol', async (t) => {
+  const raw = started(t, ['--tools', 'nosuch,list_categories']);
+  await raw.initialize();
+  const listed = await raw.request(1, 'tools/list');
+  assert.deepEqual(listed.result.tools.map((x) => x.name), ['list_categories']);
+  await until(() => (/--tools names "nosuch", which the service does not offer/.test(raw.stderr) ? true : undefined), 'the warning');
+  await raw.close();
+  for (const line of raw.lines) assert.equal(JSON.parse(line).jsonrpc, '2.0');
+});
