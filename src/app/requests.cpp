@@ -341,6 +341,12 @@ Result<> app::confirm(const Command& c, bool yes, std::string_view question) con
   errs.Flush();
   std::string line;
   if (in) std::getline(*in, line);
+  // An answer ended by Enter left the terminal on a fresh line; one ended by
+  // the end of input did not, and what follows must not join the prompt.
+  if (!in || in->eof()) {
+    errs.Write("\n");
+    errs.Flush();
+  }
   // The first word of the line: "yes please" is a yes.
   size_t b = line.find_first_not_of(" \t\r\v\f");
   std::string word;

@@ -124,16 +124,16 @@ Result<> printCall(const app& a, const jsonx::Value& answer, const std::string& 
   if (!outPath.empty()) return printSaved(a, answer, outPath, bytes);
   if (a.json) return output::JSON(*a.stdOut, answer);
   if (!a.out.Color) {
-    a.out.Write(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n");
+    a.out.Write(a.out.Verbatim(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n"));
     a.out.Flush();
     return {};
   }
   const jsonx::Value& result = jsonx::Get(answer, "result");
   a.out.Println(result.isString() ? ui::Clean(bytes) : a.out.JSON(bytes));
   a.out.Flush();
-  a.errs.Println(
-      a.errs.Success(ui::CleanLine(jsonx::Str(answer, "summary")) +
-                     a.errs.Dim(fmt::format(" · {} ms", jsonx::Str(answer, "duration_ms")))));
+  a.errs.Println(a.errs.Success(
+      ui::CleanLine(jsonx::Str(answer, "summary")) +
+      a.errs.Dim(fmt::format(" · {} ms", ui::CleanLine(jsonx::Str(answer, "duration_ms"))))));
   a.errs.Flush();
   return {};
 }

@@ -80,6 +80,9 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
   }
   if (a.out.Color) {
     a.out.Println(a.out.JSON(bytes));
+  } else if (a.out.IsTerminal()) {
+    const std::string shown = output::Pretty(bytes);
+    a.out.Write(a.out.Verbatim(shown.ends_with('\n') ? shown : shown + "\n"));
   } else if (jsonx::ValidExactBuffer(bytes)) {
     // Checked in place and written a piece at a time: a large answer is not
     // held twice.

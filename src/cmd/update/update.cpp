@@ -101,7 +101,7 @@ Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
   if (std::string why = update::Blocked(running); !why.empty())
     return fail(output::failure(output::Exit::Usage, "cannot update: " + why));
   ui::Term et = ui::New(c.errStream(), c.errFd());
-  s = spin(c, "Downloading budgora " + et.Bold(*latest));
+  s = spin(c, "Downloading budgora " + et.Bold(ui::CleanLine(*latest)));
   auto path = update::Install(ctx, client, *latest);
   s.Stop();
   if (!path && path.error().is(update::ErrUpdateRunning))
