@@ -303,21 +303,14 @@ TEST(Confirm, TheAnswerEndsThePromptsLine) {
       {"yes please\n", true, ""},  //
   };
   for (const auto& k : cases) {
-    std::ostringstream err;
+    Printing p;
     std::istringstream in(k.typed);
     Command c("delete", "");
-    app a{.apiURL = "http://127.0.0.1:1",
-          .http = httpclient::Client::New("test"),
-          .store = nullptr,
-          .session = nullptr,
-          .stdOut = &err,
-          .stdErr = &err,
-          .out = ui::NewWithColor(err, false),
-          .errs = ui::New(err, tty),
-          .in = &in,
-          .inFd = tty,
-          .json = false,
-          .quiet = false};
+    p.a.errs = ui::New(p.err, tty);
+    p.a.in = &in;
+    p.a.inFd = tty;
+    app& a = p.a;
+    std::ostringstream& err = p.err;
     auto r = a.confirm(c, false, "Delete it?");
     EXPECT_EQ(bool(r), k.yes) << k.typed;
     const std::string out = err.str();
