@@ -172,10 +172,22 @@ std::optional<std::string> Body::bytes() const {
 
 // ---- Requests ----
 
+namespace {
+
+// A request that went out and got no answer, or a gateway's answer in place
+// of the service's (502, 504): whether the service made the change is unknown.
+bool outcomeUnknown(const Err& e) {
+  if (e.is(httpclient::ErrRequestSent)) return true;
+  const auth::HTTPError* h = e.as<auth::HTTPError>();
+  return h && (h->Status == 502 || h->Status == 504);
+}
+
+}  // namespace
+
 Result<Answer> app::send(const Context& ctx, std::string_view method, std::string_view path,
                          const Body& body) const {
   auto a = transfer(ctx, method, path, body);
-  if (!a && method != "GET" && a.error().is(httpclient::ErrRequestSent))
+  if (!a && method != "GET" && outcomeUnknown(a.error()))
     return fail(Err::mark(ErrMaybeSaved, a.error()));
   return a;
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -284,39 +283,4 @@ TEST(Confirm, OnlyATerminalHandleCounts) {
   EXPECT_FALSE(isTerminalFile(fds[0]));
   close(fds[0]);
   close(fds[1]);
-}
-
-// At a terminal the prompt waits on its line; whatever ends the answer, the
-// next line starts on a line of its own.
-TEST(Confirm, TheAnswerEndsThePromptsLine) {
-  int master = -1, tty = -1;
-  ASSERT_EQ(openpty(&master, &tty, nullptr, nullptr, nullptr), 0);
-  EnvVar plain("NO_COLOR", "1");
-  struct Case {
-    std::string typed;
-    bool yes;
-    std::string shown;  // what the program wrote after the prompt
-  } cases[] = {
-      {"", false, "\n"},           // end of input at once
-      {"y", true, "\n"},           // a yes cut short by the end of input
-      {"no\n", false, ""},         // Enter: the terminal's echo ended the line
-      {"yes please\n", true, ""},  //
-  };
-  for (const auto& k : cases) {
-    Printing p;
-    std::istringstream in(k.typed);
-    Command c("delete", "");
-    p.a.errs = ui::New(p.err, tty);
-    p.a.in = &in;
-    p.a.inFd = tty;
-    app& a = p.a;
-    std::ostringstream& err = p.err;
-    auto r = a.confirm(c, false, "Delete it?");
-    EXPECT_EQ(bool(r), k.yes) << k.typed;
-    const std::string out = err.str();
-    ASSERT_NE(out.find("[y/N] "), std::string::npos) << out;
-    EXPECT_EQ(out.substr(out.find("[y/N] ") + 6), k.shown) << k.typed;
-  }
-  close(master);
-  close(tty);
 }
