@@ -206,7 +206,7 @@ RunFn run(runner body) {
     } catch (...) {
       r = fail("unexpected failure");
     }
-    if (a->session && a->session->Changed()) c.globals().changedData = true;
+    if (a->changedData()) c.globals().changedData = true;
     const bool timedOut = !r && derived.deadlinePassed() && !ctx.cancelled();
     // Release anything still waiting on the derived context.
     derived.cancel();

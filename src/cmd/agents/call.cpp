@@ -153,6 +153,7 @@ Result<> callBody(const Context& ctx, app& a, Command& c, const CallFlags& f,
   if (!answer) return fail(answer.error());
   auto decoded = jsonx::DecodeExact(answer->body);
   if (!decoded) return fail(Err::wrapf("unreadable answer", decoded.error()));
+  if (const jsonx::Object* o = decoded->asObject()) a.noteToolAnswer(*o);
   return printCall(a, *decoded, f.out);
 }
 
