@@ -90,6 +90,8 @@ Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
   text->shrink_to_fit();
 
   agents::Outcome run = agents::runBatch(ctx, a, *ops, f.plan);
+  // The results are the output, whatever happens next.
+  c.globals().wroteJSON = true;
   if (!f.plan.jsonl) {
     if (auto w = a.emitText(agents::document(run)); !w) return w;
   }
