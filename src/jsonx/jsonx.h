@@ -185,6 +185,9 @@ bool IsNull(const Value& v, const P&... path) {
 // Invalid UTF-8 and nesting deeper than MaxDepth are errors.
 Result<Value> Decode(std::string_view bytes);
 inline constexpr int MaxDepth = 512;
+// The identity of a decoding failure caused by nesting deeper than MaxDepth,
+// so that callers can name that cause instead of calling the text not JSON.
+inline const Sentinel ErrTooDeep{"nested more than 512 levels"};
 // Decode without copying the input: `buf` gains a little spare capacity for
 // the parser's padding (which may move its bytes), its contents stay the same.
 Result<Value> DecodeBuffer(std::string& buf);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cmd/api/api.h"
 #include "inprocess.h"
 
 using namespace budgora;
@@ -65,4 +66,68 @@ TEST(BatchOutput, OneDocumentOrOnlyLinesWhenTheRunTimesOut) {
   auto doc = jsonx::DecodeExact(bad.out);
   ASSERT_TRUE(doc) << bad.out;
   EXPECT_EQ(jsonx::Str(*doc, "error", "code"), "usage");
+}
+
+namespace {
+
+// A stream that never ends, as standard input fed from /dev/zero.
+class Endless : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    setg(buf_, buf_, buf_ + sizeof buf_);
+    return 0;
+  }
+
+ private:
+  char buf_[4096] = {};
+};
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+}  // namespace
+
+// A directory, an endless device or stream, or JSON nested past the decoder's
+// depth: each is a usage error that says what is wrong, and nothing is sent.
+TEST(BatchInput, UnreadableOrEndlessInputIsAUsageErrorThatSaysWhy) {
+  const std::string dir = ::testing::TempDir();
+  const std::string deep = "{\"a\": " + nested(600) + "}";
+  const std::string deepFile = opsFile("args-deep.json", deep);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"batch", dir}, "cannot read the batch: read " + dir + ": Is a directory"},
+      {{"batch", "/dev/zero"}, "cannot read the batch: /dev/zero is larger than 64 MiB"},
+      {{"batch", dir + "nosuch"},
+       "cannot read the batch: open " + dir + "nosuch: No such file or directory"},
+      {{"call", "t", "--args-file", dir},
+       "cannot read --args-file: read " + dir + ": Is a directory"},
+      {{"call", "t", "--args-file", "/dev/zero"},
+       "cannot read --args-file: /dev/zero is larger than 64 MiB"},
+      {{"call", "t", "--args-file", deepFile},
+       "--args-file must be a JSON object: nested more than 512 levels"},
+      {{"call", "t", deep},
+       "the JSON arguments must be a JSON object: nested more than 512 levels"},
+      {{"api", "POST", "x", deep}, "the body must be JSON: nested more than 512 levels"},
+  };
+  for (const auto& k : cases) {
+    InProcess p;
+    EXPECT_EQ(p.run(k.args), 2) << k.args[0] << " " << k.args.back() << ": " << p.err;
+    EXPECT_TRUE(p.sent.empty());
+    EXPECT_NE(p.err.find("budgora: " + k.err + " (see `budgora " + k.args[0] + " --help`)"),
+              std::string::npos)
+        << p.err;
+  }
+  // Just within the depth is still JSON.
+  InProcess ok;
+  EXPECT_EQ(ok.run({"api", "POST", "x", nested(512)}), 1) << ok.err;  // the stub has no route
+  ASSERT_EQ(ok.sent.size(), 1u);
+
+  Endless endless;
+  std::istream in(&endless);
+  auto got = readAll(&in, size_t(1) << 20);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "the input is larger than 1 MiB");
+  std::istringstream small("{}");
+  EXPECT_EQ(readAll(&small).value_or("?"), "{}");
 }

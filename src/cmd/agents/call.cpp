@@ -46,14 +46,6 @@ constexpr const char* kCallExample =
     "--arg "
     "'lines=[{\"occurred_on\":\"2026-11-03\",\"description\":\"Coffee\",\"amount\":\"3.20\"}]'";
 
-Result<std::string> readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return fail("open " + path + ": " + std::strerror(errno));
-  std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (f.bad()) return fail("read " + path + ": read error");
-  return s;
-}
-
 Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std::string& json) {
   jsonx::Object args;
   if (!f.argsFile.empty()) {
