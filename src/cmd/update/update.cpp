@@ -81,7 +81,15 @@ Result<> sayInstalled(Command& c, const std::string& running, const std::string&
 }
 
 Err classified(const std::string& prefix, const Err& cause) {
-  return output::asErr(classify(Err::wrapf(prefix, cause)));
+  Err e = Err::wrapf(prefix, cause);
+  // Neither a release that failed its proof nor a setting that cannot be
+  // used gets better by waiting: they are not the network's failures.
+  if (cause.is(update::ErrRejected))
+    return output::failure(output::Exit::Failed, e.message(),
+                           "nothing was installed; do not retry, report the release to Budgora");
+  if (cause.is(update::ErrBadSetting))
+    return output::failure(output::Exit::Usage, e.message(), "fix the setting");
+  return output::asErr(classify(e));
 }
 
 Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
