@@ -90,11 +90,10 @@ Result<std::string> runVersion(const Context& ctx, const std::filesystem::path& 
   out.fd[1] = -1;
   if (!pid) return fail(pid.error());
   std::string text;
-  auto status = runToEnd(ctx, *pid, out.fd[0], text);
-  if (!status) return fail(status.error());
-  if (WIFSIGNALED(*status)) return fail(fmt::format("killed by signal {}", WTERMSIG(*status)));
-  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-    return fail(fmt::format("exit status {}", WEXITSTATUS(*status)));
+  const int status = TRY(runToEnd(ctx, *pid, out.fd[0], text));
+  if (WIFSIGNALED(status)) return fail(fmt::format("killed by signal {}", WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return fail(fmt::format("exit status {}", WEXITSTATUS(status)));
   return text;
 }
 
