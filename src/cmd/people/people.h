@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmd/kit/kit.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd::people {
 
@@ -62,10 +63,9 @@ Result<jsonx::Object> entryBody(const Context& ctx, const app& a, const Command&
 
 // ---- Printers ----
 
-// "—", "settled", "owes you €12.00" or "you owe €12.50" (no colour).
-std::string balanceWords(std::string_view balance, std::string_view currency);
-// The same, red when the user owes and green when the person does.
-cell balanceText(const ui::Term& t, std::string_view balance, std::string_view currency);
+// The balance in words, shared with the people report.
+using printers::balanceText;
+using printers::balanceWords;
 // A rule as the MATCHES column shows it: text "…" or card ••1234.
 cell matchCell(const jsonx::Value& rule);
 void peopleTable(const app& a, const jsonx::Array& people, std::string_view currency);
