@@ -173,8 +173,9 @@ TEST_F(Outlook, ProjectionWhatIfs) {
     bool lowest;
   };
   const Case cases[] = {
-      // What if income stopped: 9000 a month out of 15000 is gone in the month after this.
-      {"monthlyIncome=0&monthlySpending=9000&startBalance=15000&months=3", "15000.00", "0.00",
+      // What if income stopped: 9000 a month out of 8800 lasts out what is left of
+      // this month, whatever the day, and not the next.
+      {"monthlyIncome=0&monthlySpending=9000&startBalance=8800&months=3", "8800.00", "0.00",
        "9000.00", monthFromNow(1), true},
       {"monthlyIncome=3000&monthlySpending=2000&startBalance=100&months=3", "100.00", "3000.00",
        "2000.00", "", false},
