@@ -293,25 +293,35 @@ TEST_F(Account, ConnectionsAndDisconnect) {
   const auto& items = jsonx::List(*doc, "items");
   ASSERT_EQ(items.size(), 2u);
   auto text = run({"account", "connections"});
-  std::string want =
-      "APP          CONNECTED             LAST USED             WHERE             ID\n";
-  for (const auto& c : items)
-    want += fmt::format("{:<11}  {}  {}  {:<16}  {}\n", jsonx::Str(c, "app_name"),
-                        jsonx::Str(c, "created_at"), jsonx::Str(c, "last_used_at"),
-                        jsonx::Bool(c, "current") ? "this computer" : "another computer",
-                        jsonx::Str(c, "id"));
-  EXPECT_EQ(text.out, want);
+  std::istringstream lines(text.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "APP          CONNECTED             LAST USED             WHERE             ID");
+  for (const auto& c : items) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const bool current = jsonx::Bool(c, "current");
+    const std::string head = fmt::format("Budgora CLI  {}  ", jsonx::Str(c, "created_at"));
+    const std::string tail = fmt::format(
+        "  {:<16}  {}", current ? "this computer" : "another computer", jsonx::Str(c, "id"));
+    // This computer's own login was used again by the listing itself.
+    if (!current) {
+      EXPECT_EQ(line, head + jsonx::Str(c, "last_used_at") + tail);
+    }
+    EXPECT_TRUE(line.starts_with(head) && line.ends_with(tail)) << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << line;
 
-  auto refused = run({"account", "disconnect", other->connectionId});
+  // Ids are base64url and may begin with "-": "--" ends the flags.
+  auto refused = run({"account", "disconnect", "--", other->connectionId});
   EXPECT_EQ(refused.code, 2);
   EXPECT_NE(errLines(refused.err).find("Disconnect this app? (pass --yes to confirm)"),
             std::string::npos);
-  auto gone = run({"account", "disconnect", other->connectionId, "--yes"});
+  auto gone = run({"account", "disconnect", "--yes", "--", other->connectionId});
   EXPECT_EQ(gone.code, 0) << gone.err;
   EXPECT_EQ(gone.out, "Disconnected\n");
   // This computer stays signed in.
   EXPECT_EQ(run({"whoami"}).code, 0);
-  auto again = run({"account", "disconnect", other->connectionId, "--yes"});
+  auto again = run({"account", "disconnect", "--yes", "--", other->connectionId});
   EXPECT_EQ(again.code, 1);
   auto bad = run({"account", "disconnect", "..", "--yes"});
   EXPECT_EQ(bad.code, 2);

@@ -166,6 +166,49 @@ TEST(Trend12, BarsScaleToTheLargestAndRedOverBudget) {
             "2026-12  €150.00      2\n");
 }
 
+// The edge cases of the layouts, each as the line it must print.
+TEST(ReportLayouts, EdgeLines) {
+  struct Case {
+    std::string id, answer, line;
+  };
+  const Case cases[] = {
+      {"by-category", R"("total": "12.00", "livingTotal": "12.00", "businessTotal": "0.00")",
+       "Total: €12.00\n"},
+      {"by-category", R"("total": "12.00", "livingTotal": "10.00", "businessTotal": "2.00")",
+       "Total: €12.00 (living €10.00 · business €2.00)\n"},
+      {"month-vs-last",
+       R"("items": [{"name": "Food", "spent": "75.00", "previous": "100.00", "change": "-25.00",
+                     "changeShare": -0.25}])",
+       "Food      €75.00  €100.00  -€25.00  -25%\n"},
+      {"month-vs-last",
+       R"("items": [{"name": "Food", "spent": "74.40", "previous": "100.00", "change": "-25.60",
+                     "changeShare": -0.256}])",
+       "Food      €74.40  €100.00  -€25.60  -26%\n"},
+      {"month-vs-last",
+       R"("items": [{"name": "Desk", "group": "business", "spent": "5.00", "previous": "0.00",
+                     "change": "5.00"}])",
+       "Desk (business)  €5.00   €0.00  +€5.00  —\n"},
+      {"not-mine", R"("items": [{"label": "Ana", "total": "3.00", "count": 1, "cards": []}])",
+       "Ana  €3.00      1  —\n"},
+      {"not-mine",
+       R"("items": [{"label": "Ana", "total": "3.00", "count": 2, "cards": ["1412", "9876"]}])",
+       "Ana  €3.00      2  ••1412 ••9876\n"},
+      {"daily-pace",
+       R"("budget": "31.00", "days": [
+           {"date": "2026-12-01", "spent": "2.00", "cumulative": "2.00", "pace": "1.00"},
+           {"date": "2026-12-02", "spent": "0.00", "cumulative": "2.00", "pace": "2.00"},
+           {"date": "2026-12-03", "spent": "0.00", "cumulative": null, "pace": "3.00"}])",
+       "2026-12-01  €2.00   €2.00  €1.00  ahead of pace\n2026-12-02  €0.00   €2.00  €2.00\n"},
+  };
+  for (const Case& c : cases) {
+    Printing p;
+    printers::printReport(
+        kit::screen(p.a), c.id,
+        doc(R"({"title": "T", "month": "2026-12", "currency": "EUR", )" + c.answer + "}"));
+    EXPECT_NE(p.out.str().find(c.line), std::string::npos) << c.id << "\n" << p.out.str();
+  }
+}
+
 TEST(RenewalAlertsLine, Forms) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({})", "-"},
