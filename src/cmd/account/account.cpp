@@ -50,10 +50,10 @@ std::unique_ptr<Command> setCmd() {
       "set", "Change name, main currency, locale, timezone, renewal alerts or AI notes");
   c->longHelp(std::string(kSetLong) + kAppOnly);
   auto& f = c->own<settingsFlags>();
-  bindSettings(*c, f);
+  kit::bind(*c, f, settingsTable(), true);
   c->args(noArgs());
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
-    jsonx::Object body = TRY(settingsBody(cmd, f));
+    jsonx::Object body = TRY(settingsBody(ctx, a, cmd, f));
     if (const jsonx::Value* code = body.find("mainCurrency"))
       TRY(a.confirm(
           cmd, f.yes,

@@ -17,12 +17,14 @@ struct settingsFlags {
   int renewalDays = 0;
   bool renewalDefaults = false, yes = false;
 };
-void bindSettings(Command& c, settingsFlags& f);
+// The flags of `account set`, in the order of their checks.
+const kit::table<settingsFlags>& settingsTable();
 // The members of `renewalAlerts` the renewal flags on the command line give.
 Result<jsonx::Object> renewalAlertsPatch(const Command& c, const settingsFlags& f);
-// The PATCH me body, in the order of its checks; "nothing to change; pass at
-// least one flag" when empty.
-Result<jsonx::Object> settingsBody(const Command& c, const settingsFlags& f);
+// The PATCH me body: the table's fields, then the renewal alerts; "nothing to
+// change; pass at least one flag" when empty.
+Result<jsonx::Object> settingsBody(const Context& ctx, const app& a, const Command& c,
+                                   const settingsFlags& f);
 
 // "-", "off", or "on: yearly, quarterly or €500.00 and more, 14 days ahead".
 std::string renewalAlertsLine(const jsonx::Value& user, std::string_view currency);

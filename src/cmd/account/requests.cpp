@@ -16,10 +16,6 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
-jsonx::Value textOrNull(const std::string& text) {
-  return trimSpace(text).empty() ? jsonx::Value() : jsonx::Value(text);
-}
-
 Result<jsonx::Value> periodsOf(const Command& c, std::string_view text) {
   jsonx::Array out;
   const std::string all = lowered(text);
@@ -41,21 +37,60 @@ Result<jsonx::Value> periodsOf(const Command& c, std::string_view text) {
 
 }  // namespace
 
-void bindSettings(Command& c, settingsFlags& f) {
-  c.flag(f.name, "name", "your name");
-  c.flag(f.currency, "currency", "main currency (ISO code, e.g. USD, EUR, BRL)");
-  c.flag(f.locale, "locale", "locale, e.g. en-US, pt-BR");
-  c.flag(f.timezone, "timezone", "IANA timezone, e.g. America/New_York");
-  c.flag(f.aiNotes, "ai-notes", "what the assistant should remember (replaces the notes)");
-  c.flag(f.renewalAlerts, "renewal-alerts", "renewal alerts on Home: on or off")
-      .choices({"on", "off"});
-  c.flag(f.renewalPeriods, "renewal-periods",
-         "periods always warned about: weekly,monthly,quarterly,yearly (comma-separated) or none");
-  c.flag(f.renewalMin, "renewal-min",
-         "warn about any renewal of at least this amount (main currency), or none");
-  c.flag(f.renewalDays, "renewal-days", "how many days ahead to warn (1-60)");
-  c.flag(f.renewalDefaults, "renewal-defaults", "put the renewal alerts back to the defaults");
-  c.flag(f.yes, "yes", "do not ask for confirmation (currency change)").shorthand('y');
+const kit::table<settingsFlags>& settingsTable() {
+  using kit::rule;
+  using f = settingsFlags;
+  static const std::vector<std::string> kOnOff = {"on", "off"};
+  // The renewal flags have no body key of their own: they make one object.
+  static const kit::table<settingsFlags> kTable = {
+      {.flag = "name",
+       .member = &f::name,
+       .help = "your name",
+       .key = "name",
+       .how = rule::nullable()},
+      {.flag = "currency",
+       .member = &f::currency,
+       .help = "main currency (ISO code, e.g. USD, EUR, BRL)",
+       .key = "mainCurrency",
+       .how = rule::upper()},
+      {.flag = "locale",
+       .member = &f::locale,
+       .help = "locale, e.g. en-US, pt-BR",
+       .key = "locale",
+       .how = rule::raw()},
+      {.flag = "timezone",
+       .member = &f::timezone,
+       .help = "IANA timezone, e.g. America/New_York",
+       .key = "timezone",
+       .how = rule::raw()},
+      {.flag = "ai-notes",
+       .member = &f::aiNotes,
+       .help = "what the assistant should remember (replaces the notes)",
+       .key = "aiNotes",
+       .how = rule::nullable()},
+      {.flag = "renewal-alerts",
+       .member = &f::renewalAlerts,
+       .help = "renewal alerts on Home: on or off",
+       .how = rule::oneOf(kOnOff)},
+      {.flag = "renewal-periods",
+       .member = &f::renewalPeriods,
+       .help = "periods always warned about: weekly,monthly,quarterly,yearly (comma-separated) "
+               "or none"},
+      {.flag = "renewal-min",
+       .member = &f::renewalMin,
+       .help = "warn about any renewal of at least this amount (main currency), or none"},
+      {.flag = "renewal-days",
+       .member = &f::renewalDays,
+       .help = "how many days ahead to warn (1-60)"},
+      {.flag = "renewal-defaults",
+       .member = &f::renewalDefaults,
+       .help = "put the renewal alerts back to the defaults"},
+      {.flag = "yes",
+       .member = &f::yes,
+       .help = "do not ask for confirmation (currency change)",
+       .shorthand = 'y'},
+  };
+  return kTable;
 }
 
 Result<jsonx::Object> renewalAlertsPatch(const Command& c, const settingsFlags& f) {
@@ -82,24 +117,22 @@ Result<jsonx::Object> renewalAlertsPatch(const Command& c, const settingsFlags& 
   return patch;
 }
 
-Result<jsonx::Object> settingsBody(const Command& c, const settingsFlags& f) {
-  jsonx::Object body;
-  if (c.changed("name")) body.set("name", textOrNull(f.name));
-  if (c.changed("currency")) body.set("mainCurrency", asciiUpper(f.currency));
-  if (c.changed("locale")) body.set("locale", f.locale);
-  if (c.changed("timezone")) body.set("timezone", f.timezone);
-  if (c.changed("ai-notes")) body.set("aiNotes", textOrNull(f.aiNotes));
-  jsonx::Object patch = TRY(renewalAlertsPatch(c, f));
-  if (f.renewalDefaults) {
-    if (!patch.empty())
-      return fail(
-          usagef(c, "--renewal-defaults cannot be combined with the other --renewal-* flags"));
-    body.set("renewalAlerts", nullptr);
-  } else if (!patch.empty()) {
-    body.set("renewalAlerts", std::move(patch));
-  }
-  if (body.empty()) return fail(usagef(c, "nothing to change; pass at least one flag"));
-  return body;
+Result<jsonx::Object> settingsBody(const Context& ctx, const app& a, const Command& c,
+                                   const settingsFlags& f) {
+  return kit::bodyOf(ctx, a, c, f, settingsTable(), true, [&](kit::body& b) {
+    auto patch = renewalAlertsPatch(c, f);
+    if (!patch) {
+      b.check(fail(patch.error()));
+    } else if (f.renewalDefaults) {
+      if (!patch->empty())
+        b.check(fail(
+            usagef(c, "--renewal-defaults cannot be combined with the other --renewal-* flags")));
+      else
+        b.set("renewalAlerts", nullptr);
+    } else if (!patch->empty()) {
+      b.set("renewalAlerts", std::move(*patch));
+    }
+  });
 }
 
 }  // namespace budgora::cmd::account
