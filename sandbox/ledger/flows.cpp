@@ -44,18 +44,18 @@ std::optional<Balance> balanceOf(const jsonx::Object& account) {
 }  // namespace
 
 std::string addMonths(std::string_view month, int by) {
-  const int total = number(month.substr(0, 4)) * 12 + number(month.substr(5, 2)) - 1 + by;
+  // Kept inside the years a month can name, so that no text outside them is made.
+  constexpr int kLast = 9999 * 12 + 11;
+  const int total =
+      std::clamp(number(month.substr(0, 4)) * 12 + number(month.substr(5, 2)) - 1 + by, 12, kLast);
   return fmt::format("{:04}-{:02}", total / 12, total % 12 + 1);
 }
 
 int daysInMonth(std::string_view month) {
-  const std::string next = addMonths(month, 1);
-  const int64_t first =
-      calendar::daysFromCivil(number(month.substr(0, 4)), unsigned(number(month.substr(5, 2))), 1);
-  const int64_t after =
-      calendar::daysFromCivil(number(std::string_view(next).substr(0, 4)),
-                              unsigned(number(std::string_view(next).substr(5, 2))), 1);
-  return int(after - first);
+  const int y = number(month.substr(0, 4)), m = number(month.substr(5, 2));
+  if (m == 12) return 31;
+  return int(calendar::daysFromCivil(y, unsigned(m + 1), 1) -
+             calendar::daysFromCivil(y, unsigned(m), 1));
 }
 
 std::string lastDay(std::string_view month) {

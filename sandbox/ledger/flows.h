@@ -18,7 +18,8 @@
 
 namespace budgora::sandbox::flows {
 
-// "YYYY-MM" arithmetic on real months.
+// "YYYY-MM" arithmetic on real months; a month before 0001-01 or after
+// 9999-12 is held at that end.
 std::string addMonths(std::string_view month, int by);
 int daysInMonth(std::string_view month);
 std::string lastDay(std::string_view month);

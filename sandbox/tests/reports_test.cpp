@@ -189,5 +189,23 @@ TEST_F(Reports, CashFlowAndProjectionAreTheTimelineAndTheProjection) {
   EXPECT_TRUE(jsonx::Obj(pr)->contains("endBalance"));
 }
 
+// The first and the last months there are: months before or after them are
+// never made, and every report still answers.
+TEST_F(Reports, TheEndsOfTheCalendar) {
+  const jsonx::Value pace = report("daily-pace", "9999-12");
+  EXPECT_EQ(jsonx::List(pace, "days").size(), 31u);
+  EXPECT_EQ(jsonx::Str(jsonx::List(pace, "days").back(), "date"), "9999-12-31");
+  const jsonx::Value trend = report("trend-12", "0001-03");
+  for (const std::string& m : column(trend, "months", "month")) EXPECT_GE(m, "0001-01");
+  EXPECT_EQ(jsonx::Str(report("month-vs-last", "0001-01"), "previousMonth"), "0001-01");
+  for (const char* id : {"recurring", "cash-flow", "by-category", "people"}) {
+    report(id, "0001-01");
+    report(id, "9999-12");
+  }
+  Answer t = get("/api/v1/timeline?month=0001-02&months=36");
+  ASSERT_EQ(t.status, 200) << t.body;
+  EXPECT_EQ(jsonx::Str(jsonx::List(t.doc, "months").front(), "month"), "0001-01");
+}
+
 }  // namespace
 }  // namespace budgora::sandbox::testing
