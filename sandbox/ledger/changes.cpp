@@ -1,9 +1,10 @@
 // The change-batch log and undo. Undo puts back the `before` of every change
 // of a batch, newest change first, with one rule for every kind of record: a
 // change whose `entity` is "expense" goes through the expense store, "user" is
-// the account's own record (its settings); any other entity names a registered collection by its
-// singular or its name ("income", "person", "category", ...). So a collection whose writes record
-// their changes this way is undoable without code of its own.
+// the account's own record (its settings), and any other entity names a
+// registered collection by its singular or its name ("income", "person",
+// "category", ...). So a collection whose writes record their changes this
+// way is undoable without code of its own.
 #include <fmt/format.h>
 
 #include <algorithm>
