@@ -67,6 +67,9 @@ void addCategoryRoutes(Router& r);      // category writes and their rules
 void addBudgetRoutes(Router& r);        // the budget and its report
 void addHomeRoutes(Router& r);          // the month at a glance
 void addChangeRoutes(Router& r);        // the change-batch history and undo
+void addAccountRoutes(Router& r);       // accounts, their balances, the move to assets
+void addAssetRoutes(Router& r);         // assets and their values
+void addMarketRoutes(Router& r);        // market data, exchange rates, net worth
 void addControlRoutes(Router& r);
 void addReleaseRoutes(Router& r);         // the release download tree
 void addReleaseControlRoutes(Router& r);  // its changed answers

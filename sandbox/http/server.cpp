@@ -151,6 +151,9 @@ Result<> Server::listen() {
   addBudgetRoutes(api_);
   addHomeRoutes(api_);
   addChangeRoutes(api_);
+  addAccountRoutes(api_);
+  addAssetRoutes(api_);
+  addMarketRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);
