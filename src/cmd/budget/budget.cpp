@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/budget/budget.h"
-#include "cmd/kit/printers.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd {
 
@@ -32,13 +32,13 @@ constexpr const char* kReport = "budget-vs-actual";
 std::unique_ptr<Command> newShowCmd(std::unique_ptr<Command> c, std::string& month) {
   c->flag(month, "month", "the month, YYYY-MM (default: this month)");
   c->args(noArgs());
-  c->run(
-      run([&month](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
-        if (auto ok = kit::checkMonth(cmd, "month", month); !ok) return ok;
-        return kit::showBeside(ctx, a, "Loading your budget",
-                               std::string("reports/") + kReport + query({"month", month}), {},
-                               [&](const jsonx::Value& v) { kit::printReport(a, kReport, v); });
-      }));
+  c->run(run([&month](const Context& ctx, app& a, Command& cmd,
+                      std::vector<std::string>) -> Result<> {
+    if (auto ok = kit::checkMonth(cmd, "month", month); !ok) return ok;
+    return kit::showBeside(
+        ctx, a, "Loading your budget", std::string("reports/") + kReport + query({"month", month}),
+        {}, [&](const jsonx::Value& v) { printers::printReport(kit::screen(a), kReport, v); });
+  }));
   return c;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cmd/home/home.h"
-#include "cmd/kit/printers.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd::home {
 namespace {
@@ -46,7 +46,7 @@ void headline(const app& a, const month& h) {
   for (const jsonx::Value& c : jsonx::List(h.v, "categories"))
     if (jsonx::Str(c, "group") != "business") living.push_back(&c);
   const double budget = jsonx::Num(h.v, "budgetTotal"), spentN = jsonx::Num(h.living);
-  const std::string pct = budget > 0 ? kit::percent(spentN / budget) : "0%";
+  const std::string pct = budget > 0 ? printers::percent(spentN / budget) : "0%";
   w << "  " << stackBar(t, living, 44, budget, spentN) << t.Dim("  " + pct) << '\n';
 }
 
@@ -148,7 +148,7 @@ void dashboard(const app& a, const month& h) {
       << '\n';
   if (const jsonx::Array& alerts = jsonx::List(h.v, "alerts"); !alerts.empty()) {
     w << "\n  " << t.Bold("Alerts") << '\n';
-    kit::printAlerts(a, alerts, "  ");
+    printers::printAlerts(kit::screen(a), alerts, "  ");
   }
   if (!jsonx::List(h.v, "recent").empty()) recentLines(a, h);
   w << '\n';
@@ -203,11 +203,11 @@ void plain(const app& a, const month& h) {
   tb.print(w, a.out);
   if (const jsonx::Array& alerts = jsonx::List(v, "alerts"); !alerts.empty()) {
     w << "\nAlerts:\n";
-    kit::printAlerts(a, alerts, "");
+    printers::printAlerts(kit::screen(a), alerts, "");
   }
   if (const jsonx::Array& recent = jsonx::List(v, "recent"); !recent.empty()) {
     w << "\nRecent (last 7 days):\n";
-    a.expenseTable(recent, h.currency, byId);
+    printers::expenseTable(kit::screen(a), recent, h.currency, byId);
   }
 }
 
