@@ -21,6 +21,11 @@ std::unique_ptr<Command> newBudgetCmd();
 std::unique_ptr<Command> newHomeCmd();
 std::unique_ptr<Command> newHistoryCmd();
 std::unique_ptr<Command> newUndoCmd();
+std::unique_ptr<Command> newAccountsCmd();
+std::unique_ptr<Command> newAssetsCmd();
+std::unique_ptr<Command> newMarketCmd();
+std::unique_ptr<Command> newFxCmd();
+std::unique_ptr<Command> newNetWorthCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -36,6 +41,11 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newPlannedCmd},
       {"money", newPeopleCmd},
       {"money", newSubscriptionsCmd},
+      {"money", newAccountsCmd},
+      {"money", newAssetsCmd},
+      {"money", newMarketCmd},
+      {"money", newFxCmd},
+      {"money", newNetWorthCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},

@@ -1,0 +1,294 @@
+// `accounts` (alias `acct`): bank accounts, cards, savings, investment and
+// cash accounts with their balances over time, and the move of an account to
+// the assets.
+#include <fmt/format.h>
+
+#include "cmd/accounts/accounts.h"
+#include "cmd/assets/assets.h"
+#include "format/dates.h"
+
+namespace budgora::cmd {
+
+namespace {
+
+using namespace accounts;
+using kit::need;
+
+constexpr const char* kGroupLong =
+    "Bank accounts, cards, savings, investment and cash accounts. Kinds: checking, savings,\n"
+    "credit_card, investment, cash, other. With no subcommand it lists the active ones with the\n"
+    "latest balance and the totals (money at hand = checking + savings + investment + cash;\n"
+    "card debt; net). An account is given by name, id or last 4 digits. Accounts are archived,\n"
+    "never deleted.";
+
+constexpr const char* kGroupExample =
+    "  budgora accounts\n"
+    "  budgora accounts add \"Main checking\" --kind checking --institution \"First Bank\"\n"
+    "  budgora accounts add \"Visa\" --kind card --last4 1412\n"
+    "  budgora accounts balance set \"Main checking\" 2450.10 --date 2026-11-30\n"
+    "  budgora accounts balance history \"Main checking\"\n"
+    "  budgora accounts archive \"Old savings\"\n"
+    "  budgora accounts to-asset Broker --kind fund";
+
+constexpr const char* kBalanceLong =
+    "A balance is an account's balance on a day, in the account's currency (a card's balance\n"
+    "is what is owed, positive). Setting a balance on a day that has one replaces it.";
+
+constexpr const char* kToAssetLong =
+    "Turn an investment or \"other\" account into an asset (`budgora assets`) in the account's\n"
+    "currency: its latest balance becomes the asset's first value, on that balance's date, and\n"
+    "the account is archived. One undoable change. --kind is required; the name defaults to\n"
+    "the account's. Property and business do not count as available wealth unless --available.";
+
+Result<std::string> accountPath(const Context& ctx, const app& a, const Command& c,
+                                std::string_view word) {
+  const std::string id = TRY(a.accountID(ctx, c, word));
+  return kAccount.itemPath(c, id);
+}
+
+std::unique_ptr<Command> listOn(std::unique_ptr<Command> c) {
+  auto& archived = c->own<bool>();
+  c->flag(archived, "archived", "also list archived accounts");
+  c->args(noArgs());
+  c->run(run([&archived](const Context& ctx, app& a, Command&, std::vector<std::string>) {
+    const std::string path = archived ? "accounts?includeArchived=true" : "accounts";
+    return kit::showItem(ctx, a, "Loading accounts", path, "", need::none, printAccounts);
+  }));
+  return c;
+}
+
+std::unique_ptr<Command> showCmd() {
+  auto c = Command::make("show <account>", "Show an account and its latest 24 balances");
+  c->args(exactly(1));
+  c->run(
+      run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
+        const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
+        return kit::showItem(ctx, a, "Loading", path, "", need::none, printAccount);
+      }));
+  return c;
+}
+
+std::unique_ptr<Command> addCmd() {
+  auto c = Command::make("add <name>", "Add an account (--kind is required)");
+  auto& f = c->own<accountFlags>();
+  f.bind(*c, false);
+  c->args(exactly(1));
+  c->run(run([&f](const Context& ctx, app& a, Command& cmd,
+                  std::vector<std::string> args) -> Result<> {
+    if (!cmd.changed("kind"))
+      return fail(usagef(cmd, "pass --kind (card, {})", fmt::join(kinds(), ", ")));
+    jsonx::Object body = TRY(f.body(cmd));
+    body.set("name", args[0]);
+    return kit::writeBeside(ctx, a, "Saving", "POST", kAccount.path, std::move(body), need::none,
+                            [](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+                              s.done("Added " + clean(jsonx::Str(v, "account", "name")),
+                                     kit::idAndUndo(jsonx::Str(v, "account", "id"), v));
+                            });
+  }));
+  return c;
+}
+
+void savedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+  s.done("Saved " + clean(jsonx::Str(v, "account", "name")), undoHint(v));
+}
+
+std::unique_ptr<Command> editCmd() {
+  auto c = Command::make("edit <account>",
+                         "Rename an account or change its kind, currency, institution or last 4");
+  auto& f = c->own<accountFlags>();
+  f.bind(*c, true);
+  c->args(exactly(1));
+  c->run(run(
+      [&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
+        const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
+        jsonx::Object body = TRY(f.body(cmd));
+        if (body.empty()) return fail(usagef(cmd, "nothing to change; pass at least one flag"));
+        return kit::writeBeside(ctx, a, "Saving", "PATCH", path, std::move(body), need::none,
+                                savedLine);
+      }));
+  return c;
+}
+
+std::unique_ptr<Command> archiveCmd(bool archive) {
+  auto c = archive ? Command::make("archive <account>",
+                                   "Archive an account (hidden from lists and totals; its records "
+                                   "keep it)")
+                   : Command::make("restore <account>", "Bring an archived account back");
+  c->args(exactly(1));
+  c->run(run([archive](const Context& ctx, app& a, Command& cmd,
+                       std::vector<std::string> args) -> Result<> {
+    const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
+    jsonx::Object body;
+    body.set("archived", archive);
+    return kit::writeBeside(
+        ctx, a, "Saving", "PATCH", path, std::move(body), need::none,
+        [archive](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+          s.done((archive ? "Archived " : "Restored ") + clean(jsonx::Str(v, "account", "name")),
+                 undoHint(v));
+        });
+  }));
+  return c;
+}
+
+struct balanceFlags {
+  std::string date, note;
+};
+
+std::unique_ptr<Command> balanceSetCmd() {
+  auto c = Command::make("set <account> <amount>", "Record the balance on a day (default today)");
+  c->example(
+      "  budgora accounts balance set Savings 10250.00 --date 2026-11-30 --note \"statement\"");
+  auto& f = c->own<balanceFlags>();
+  c->flag(f.date, "date", "the day, YYYY-MM-DD (default: today)");
+  c->flag(f.note, "note", "a note");
+  c->args(exactly(2));
+  c->run(run([&f](const Context& ctx, app& a, Command& cmd,
+                  std::vector<std::string> args) -> Result<> {
+    const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
+    jsonx::Object body;
+    body.set("balance", amountArg(args[1]));
+    if (!f.date.empty()) {
+      if (!isDate(f.date)) return fail(usagef(cmd, "--date must be YYYY-MM-DD"));
+      body.set("asOf", f.date);
+    }
+    if (!f.note.empty()) body.set("note", f.note);
+    return kit::writeBeside(
+        ctx, a, "Saving", "POST", path + "/balances", std::move(body), need::none,
+        [](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+          const jsonx::Value& account = jsonx::Get(v, "account");
+          const jsonx::Value& balance = jsonx::Get(v, "balance");
+          const std::string undo = undoHint(v);
+          s.done(fmt::format("{}: {} on {}", clean(jsonx::Str(account, "name")),
+                             money(jsonx::Str(balance, "balance"), jsonx::Str(account, "currency")),
+                             clean(jsonx::Str(balance, "asOf"))),
+                 "balance id " + jsonx::Str(balance, "id") + (undo.empty() ? "" : " · " + undo));
+        });
+  }));
+  return c;
+}
+
+std::unique_ptr<Command> balanceHistoryCmd() {
+  auto c = Command::make("history <account>", "Every balance of an account, newest first");
+  c->aliases({"list"});
+  c->args(exactly(1));
+  c->run(run([](const Context& ctx, app& a, Command& cmd,
+                std::vector<std::string> args) -> Result<> {
+    const std::string id = TRY(a.accountID(ctx, cmd, args[0]));
+    const std::string path = TRY(kAccount.itemPath(cmd, id));
+    return kit::showItem(ctx, a, "Loading", path + "/balances", "", need::accounts,
+                         [id](const kit::screen& s, const jsonx::Value& v, const kit::lookups& l) {
+                           auto it = l.accounts.find(id);
+                           const std::string cur =
+                               it == l.accounts.end() ? "" : jsonx::Str(it->second, "currency");
+                           balanceTable(s, jsonx::List(v, "items"), cur);
+                         });
+  }));
+  return c;
+}
+
+std::unique_ptr<Command> balanceDeleteCmd() {
+  auto c = Command::make("delete <account> <balance_id>", "Delete one balance (undoable)");
+  c->aliases({"rm"});
+  auto& yes = kit::yesFlag(*c);
+  c->args(exactly(2));
+  c->run(run(
+      [&yes](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
+        const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
+        const std::string balance = TRY(kAccount.itemPath(cmd, args[1]));
+        return kit::deleteOne(ctx, a, cmd, yes, "Delete this balance?",
+                              path + "/balances/" + balance.substr(kAccount.path.size() + 1),
+                              [](const Context&, const app& a, const jsonx::Value& v) {
+                                a.done("Deleted the balance", undoHint(v));
+                              });
+      }));
+  return c;
+}
+
+std::unique_ptr<Command> balanceCmd() {
+  auto c = Command::make("balance", "Set, list or delete an account's balances");
+  c->longHelp(kBalanceLong);
+  c->add(balanceSetCmd());
+  c->add(balanceHistoryCmd());
+  c->add(balanceDeleteCmd());
+  return c;
+}
+
+struct toAssetFlags {
+  std::string kind, name, paid, paidOn;
+  bool available = false, notAvailable = false;
+};
+
+std::unique_ptr<Command> toAssetCmd() {
+  auto c = Command::make(
+      "to-asset <account>",
+      "Turn an investment or \"other\" account into an asset (the account is archived)");
+  c->longHelp(kToAssetLong);
+  c->example(
+      "  budgora accounts to-asset Broker --kind fund\n"
+      "  budgora accounts to-asset \"Land fund\" --kind property --name \"Lake plot\" "
+      "--paid 90000 --paid-on 2021-06-01");
+  auto& f = c->own<toAssetFlags>();
+  c->flag(f.kind, "kind",
+          "the asset's kind: property, vehicle, stock, etf, reit, fund, fixed_income, crypto, "
+          "business or other");
+  c->flag(f.name, "name", "the asset's name (default: the account's)");
+  c->flag(f.paid, "paid", "total price paid, in the account's currency");
+  c->flag(f.paidOn, "paid-on", "the day it was bought, YYYY-MM-DD");
+  c->flag(f.available, "available",
+          "counts as available wealth (default: yes, but no for property and business)");
+  c->flag(f.notAvailable, "not-available", "does not count as available wealth");
+  c->args(exactly(1));
+  c->run(run([&f](const Context& ctx, app& a, Command& cmd,
+                  std::vector<std::string> args) -> Result<> {
+    if (!cmd.changed("kind")) return fail(assets::passKind(cmd));
+    jsonx::Object body;
+    body.set("kind", TRY(assets::assetKind(cmd, f.kind)));
+    if (f.name.find_first_not_of(" \t") != std::string::npos) body.set("name", f.name);
+    if (cmd.changed("paid")) body.set("paidAmount", amountArg(f.paid));
+    if (cmd.changed("paid-on")) {
+      if (!isDate(f.paidOn)) return fail(usagef(cmd, "--paid-on must be YYYY-MM-DD"));
+      body.set("paidOn", f.paidOn);
+    }
+    TRY(assets::availability(cmd, f.available, f.notAvailable, body));
+    const std::string id = TRY(a.accountID(ctx, cmd, args[0]));
+    const std::string path = TRY(kAccount.itemPath(cmd, id));
+    return kit::writeBeside(
+        ctx, a, "Moving", "POST", path + "/to-asset", std::move(body), need::accounts,
+        [id](const kit::screen& s, const jsonx::Value& v, const kit::lookups& l) {
+          const jsonx::Value& asset = jsonx::Get(v, "asset");
+          const std::string name =
+              firstNonEmpty({jsonx::Str(v, "account", "name"), l.accountName(id)});
+          std::string line =
+              "Moved " + clean(name) + " to assets as " + clean(jsonx::Str(asset, "name"));
+          if (const std::string value = jsonx::Str(asset, "value", "value"); !value.empty())
+            line += ": " + money(value, jsonx::Str(asset, "currency"));
+          std::string detail =
+              "asset id " + jsonx::Str(asset, "id") + " · the account is archived · " + undoHint(v);
+          if (detail.ends_with(" · ")) detail.resize(detail.size() - 3);
+          s.done(line, detail);
+        });
+  }));
+  return c;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> newAccountsCmd() {
+  auto root = listOn(
+      Command::make("accounts",
+                    "Bank accounts, cards and savings with their balances; money at hand, card "
+                    "debt, net"));
+  root->aliases({"acct"}).longHelp(kGroupLong).example(kGroupExample);
+  root->add(
+      listOn(Command::make("list", "List accounts with their latest balance and the totals")));
+  root->add(showCmd());
+  root->add(addCmd());
+  root->add(editCmd());
+  root->add(archiveCmd(true));
+  root->add(archiveCmd(false));
+  root->add(balanceCmd());
+  root->add(toAssetCmd());
+  return root;
+}
+
+}  // namespace budgora::cmd
