@@ -109,13 +109,18 @@ Result<std::string> assetKind(const Command& c, std::string_view typed) {
 }
 
 bool isZero(std::string_view amount) {
-  kit::decimalSum sum;
-  sum.add(amount);
-  const std::string_view digits =
-      amount.starts_with('-') || amount.starts_with('+') ? amount.substr(1) : amount;
-  const bool number =
-      !digits.empty() && digits.find_first_not_of("0123456789.") == std::string_view::npos;
-  return number && sum.text() == "0.00";
+  if (amount.starts_with('-') || amount.starts_with('+')) amount.remove_prefix(1);
+  const size_t dot = amount.find('.');
+  const std::string_view whole = amount.substr(0, dot);
+  const std::string_view frac = dot == std::string_view::npos ? "" : amount.substr(dot + 1);
+  if (whole.empty() || (dot != std::string_view::npos && frac.empty())) return false;
+  auto zeros = [](std::string_view s) {
+    return s.find_first_not_of('0') == std::string_view::npos;
+  };
+  auto digits = [](std::string_view s) {
+    return s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return digits(whole) && digits(frac) && zeros(whole) && zeros(frac);
 }
 
 std::string netWorthLine(const jsonx::Value& totals, std::string_view currency) {
