@@ -46,6 +46,13 @@ Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::str
   return list(ctx, a, li, [&](const jsonx::Value& doc) { print(screen(a), doc, l); });
 }
 
+Result<std::string> namedItemPath(const Context& ctx, const app& a, const Command& c,
+                                  const resource& r, const noun* names, std::string_view word) {
+  if (!names) return r.itemPath(c, word);
+  const std::string id = TRY(a.resolve(ctx, c, *names, word));
+  return r.itemPath(c, id);
+}
+
 view saved(std::string key) {
   return [key = std::move(key)](const screen& s, const jsonx::Value& v, const lookups& l) {
     const jsonx::Value& item = jsonx::Get(v, key);
@@ -65,8 +72,8 @@ group& group::get(getVerb v) {
   c->args(exactly(1));
   c->run(run([v = std::move(v), r = r_](const Context& ctx, app& a, Command& cmd,
                                         std::vector<std::string> args) -> Result<> {
-    std::string path = TRY(r.itemPath(cmd, args[0]));
-    return showItem(ctx, a, "Loading", path, r.item, v.needs, v.print);
+    std::string path = TRY(namedItemPath(ctx, a, cmd, r, v.names, args[0]));
+    return showItem(ctx, a, "Loading", path, v.whole ? "" : r.item, v.needs, v.print);
   }));
   root_->add(std::move(c));
   return *this;

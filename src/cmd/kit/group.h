@@ -51,10 +51,13 @@ struct listVerb {
 struct getVerb {
   std::string shortHelp = {};
   need needs = need::none;
-  view print = nullptr;  // the item under the resource's key
+  view print = nullptr;  // the item under the resource's key (the whole answer with `whole`)
   std::string use = "get <id>";
   std::string longHelp = {};
   std::string example = {};
+  // The item is given by name (or id) of this noun, not by id alone.
+  const noun* names = nullptr;
+  bool whole = false;
 };
 
 template <class F>
@@ -71,8 +74,9 @@ struct writeVerb {
   std::function<Result<>(const F&, const std::vector<std::string>&, jsonx::Object&)> finish =
       nullptr;
   need needs = need::currency;
-  view done = nullptr;     // the whole answer
-  std::string label = {};  // "Recording" on add, "Saving" on edit when empty
+  view done = nullptr;          // the whole answer
+  std::string label = {};       // "Recording" on add, "Saving" on edit when empty
+  const noun* names = nullptr;  // edit: the item given by name (or id) of this noun
 };
 
 template <class F = noFlags>
@@ -92,8 +96,9 @@ struct actionVerb {
   // The question before it runs ("{}" is the id); none when empty.
   std::string question = {};
   need needs = need::none;
-  view done = nullptr;      // the whole answer
-  ArgCheck args = nullptr;  // exactly the id when not set
+  view done = nullptr;          // the whole answer
+  ArgCheck args = nullptr;      // exactly the id when not set
+  const noun* names = nullptr;  // the item given by name (or id) of this noun
 };
 
 // --- The scaffolds the verbs run on (usable alone by verbs of their own) ---
@@ -106,6 +111,10 @@ Result<> showItem(const Context& ctx, const app& a, std::string_view label, std:
 Result<> writeBeside(const Context& ctx, const app& a, std::string_view label,
                      std::string_view method, std::string_view path, Body payload, need needs,
                      const view& done);
+// The route of the item the first argument names: resolved through `names`
+// when it is set (a name, or an id the list holds), else taken as the id.
+Result<std::string> namedItemPath(const Context& ctx, const app& a, const Command& c,
+                                  const resource& r, const noun* names, std::string_view word);
 // A listing with the lookups beside its first page.
 Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::string path,
                     const pageFlags& page, need needs, const view& print);
@@ -201,7 +210,7 @@ class group {
     c->run(run([&f, v = std::move(v), edit, r = r_](const Context& ctx, app& a, Command& cmd,
                                                     std::vector<std::string> args) -> Result<> {
       std::string path = r.path;
-      if (edit) path = TRY(r.itemPath(cmd, args[0]));
+      if (edit) path = TRY(namedItemPath(ctx, a, cmd, r, v.names, args[0]));
       std::function<void(body&)> extra;
       if (v.extra) extra = [&](body& b) { v.extra(b, f); };
       jsonx::Object payload = TRY(bodyOf(ctx, a, cmd, f, *v.fields, edit, extra));
@@ -224,7 +233,7 @@ class group {
     c->args(v.args ? v.args : exactly(1));
     c->run(run([&f, yes, v = std::move(v), r = r_](const Context& ctx, app& a, Command& cmd,
                                                    std::vector<std::string> args) -> Result<> {
-      std::string path = TRY(r.itemPath(cmd, args[0])) + v.suffix;
+      std::string path = TRY(namedItemPath(ctx, a, cmd, r, v.names, args[0])) + v.suffix;
       Body payload;
       if (v.body) payload = TRY(v.body(ctx, a, cmd, f, args));
       if (yes) TRY(a.confirm(cmd, *yes, fmt::format(fmt::runtime(v.question), args[0])));
