@@ -46,88 +46,57 @@ Result<std::string> accountPath(const Context& ctx, const app& a, const Command&
   return kAccount.itemPath(c, id);
 }
 
-std::unique_ptr<Command> listOn(std::unique_ptr<Command> c) {
-  auto& archived = c->own<bool>();
-  c->flag(archived, "archived", "also list archived accounts");
-  c->args(noArgs());
-  c->run(run([&archived](const Context& ctx, app& a, Command&, std::vector<std::string>) {
+// The listing, on `list` and on the bare group (no paging: every account).
+Command& listOn(Command& c) {
+  auto& archived = c.own<bool>();
+  c.flag(archived, "archived", "also list archived accounts");
+  c.args(noArgs());
+  c.run(run([&archived](const Context& ctx, app& a, Command&, std::vector<std::string>) {
     const std::string path = archived ? "accounts?includeArchived=true" : "accounts";
     return kit::showItem(ctx, a, "Loading accounts", path, "", need::none, printAccounts);
   }));
   return c;
 }
 
-std::unique_ptr<Command> showCmd() {
-  auto c = Command::make("show <account>", "Show an account and its latest 24 balances");
-  c->args(exactly(1));
-  c->run(
-      run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
-        return kit::showItem(ctx, a, "Loading", path, "", need::none, printAccount);
-      }));
+std::unique_ptr<Command> listCmd() {
+  auto c = Command::make("list", "List accounts with their latest balance and the totals");
+  listOn(*c);
   return c;
 }
 
-std::unique_ptr<Command> addCmd() {
-  auto c = Command::make("add <name>", "Add an account (--kind is required)");
-  auto& f = c->own<accountFlags>();
-  f.bind(*c, false);
-  c->args(exactly(1));
-  c->run(run([&f](const Context& ctx, app& a, Command& cmd,
-                  std::vector<std::string> args) -> Result<> {
-    if (!cmd.changed("kind"))
-      return fail(usagef(cmd, "pass --kind (card, {})", fmt::join(kinds(), ", ")));
-    jsonx::Object body = TRY(f.body(cmd));
-    body.set("name", args[0]);
-    return kit::writeBeside(ctx, a, "Saving", "POST", kAccount.path, std::move(body), need::none,
-                            [](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
-                              s.done("Added " + clean(jsonx::Str(v, "account", "name")),
-                                     kit::idAndUndo(jsonx::Str(v, "account", "id"), v));
-                            });
-  }));
-  return c;
+Result<> nameArg(const accountFlags&, const std::vector<std::string>& args, jsonx::Object& body) {
+  body.set("name", args[0]);
+  return {};
 }
 
-void savedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
-  s.done("Saved " + clean(jsonx::Str(v, "account", "name")), undoHint(v));
+void addedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+  s.done("Added " + clean(jsonx::Str(v, "account", "name")),
+         kit::idAndUndo(jsonx::Str(v, "account", "id"), v));
 }
 
-std::unique_ptr<Command> editCmd() {
-  auto c = Command::make("edit <account>",
-                         "Rename an account or change its kind, currency, institution or last 4");
-  auto& f = c->own<accountFlags>();
-  f.bind(*c, true);
-  c->args(exactly(1));
-  c->run(run(
-      [&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
-        jsonx::Object body = TRY(f.body(cmd));
-        if (body.empty()) return fail(usagef(cmd, "nothing to change; pass at least one flag"));
-        return kit::writeBeside(ctx, a, "Saving", "PATCH", path, std::move(body), need::none,
-                                savedLine);
-      }));
-  return c;
+// "Saved ", "Archived " or "Restored " and the name, with the undo hint.
+kit::view wordLine(std::string word) {
+  return
+      [word = std::move(word)](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+        s.done(word + clean(jsonx::Str(v, "account", "name")), undoHint(v));
+      };
 }
 
-std::unique_ptr<Command> archiveCmd(bool archive) {
-  auto c = archive ? Command::make("archive <account>",
-                                   "Archive an account (hidden from lists and totals; its records "
-                                   "keep it)")
-                   : Command::make("restore <account>", "Bring an archived account back");
-  c->args(exactly(1));
-  c->run(run([archive](const Context& ctx, app& a, Command& cmd,
-                       std::vector<std::string> args) -> Result<> {
-    const std::string path = TRY(accountPath(ctx, a, cmd, args[0]));
-    jsonx::Object body;
-    body.set("archived", archive);
-    return kit::writeBeside(
-        ctx, a, "Saving", "PATCH", path, std::move(body), need::none,
-        [archive](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
-          s.done((archive ? "Archived " : "Restored ") + clean(jsonx::Str(v, "account", "name")),
-                 undoHint(v));
-        });
-  }));
-  return c;
+kit::actionVerb<> archiveVerb(bool archive) {
+  return {.use = archive ? "archive <account>" : "restore <account>",
+          .shortHelp = archive ? "Archive an account (hidden from lists and totals; its records "
+                                 "keep it)"
+                               : "Bring an archived account back",
+          .label = "Saving",
+          .method = "PATCH",
+          .body = [archive](const Context&, const app&, const Command&, const kit::noFlags&,
+                            const std::vector<std::string>&) -> Result<Body> {
+            jsonx::Object body;
+            body.set("archived", archive);
+            return Body(std::move(body));
+          },
+          .done = wordLine(archive ? "Archived " : "Restored "),
+          .names = &nouns::account};
 }
 
 struct balanceFlags {
@@ -274,21 +243,40 @@ std::unique_ptr<Command> toAssetCmd() {
 }  // namespace
 
 std::unique_ptr<Command> newAccountsCmd() {
-  auto root = listOn(
-      Command::make("accounts",
-                    "Bank accounts, cards and savings with their balances; money at hand, card "
-                    "debt, net"));
-  root->aliases({"acct"}).longHelp(kGroupLong).example(kGroupExample);
-  root->add(
-      listOn(Command::make("list", "List accounts with their latest balance and the totals")));
-  root->add(showCmd());
-  root->add(addCmd());
-  root->add(editCmd());
-  root->add(archiveCmd(true));
-  root->add(archiveCmd(false));
-  root->add(balanceCmd());
-  root->add(toAssetCmd());
-  return root;
+  kit::group g(kAccount, "accounts",
+               "Bank accounts, cards and savings with their balances; money at hand, card debt, "
+               "net");
+  listOn(g.root());
+  return g.aliases({"acct"})
+      .longHelp(kGroupLong)
+      .example(kGroupExample)
+      .command(listCmd())
+      .get({.shortHelp = "Show an account and its latest 24 balances",
+            .print = printAccount,
+            .use = "show <account>",
+            .names = &nouns::account,
+            .whole = true})
+      .add<accountFlags>({.use = "add <name>",
+                          .shortHelp = "Add an account (--kind is required)",
+                          .fields = &accountFields(),
+                          .args = exactly(1),
+                          .finish = nameArg,
+                          .needs = need::none,
+                          .done = addedLine,
+                          .label = "Saving"})
+      .edit<accountFlags>(
+          {.use = "edit <account>",
+           .shortHelp = "Rename an account or change its kind, currency, institution or last 4",
+           .fields = &accountFields(),
+           .needs = need::none,
+           .done = wordLine("Saved "),
+           .label = "Saving",
+           .names = &nouns::account})
+      .action(archiveVerb(true))
+      .action(archiveVerb(false))
+      .command(balanceCmd())
+      .command(toAssetCmd())
+      .build();
 }
 
 }  // namespace budgora::cmd

@@ -17,12 +17,12 @@ const std::vector<std::string>& kinds();
 // then it must be one of the kinds.
 Result<std::string> accountKind(const Command& c, std::string_view typed);
 
+// The flags of add and edit; their table binds them and makes the body, each
+// field only when its flag is on the command line, in this order.
 struct accountFlags {
   std::string name, kind, currency, institution, last4;
-  void bind(Command& c, bool edit);
-  // The fields whose flags are on the command line, checked in their order.
-  Result<jsonx::Object> body(const Command& c) const;
 };
+const kit::table<accountFlags>& accountFields();
 
 // The listing with its totals, or the hint when there are no accounts.
 void printAccounts(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);

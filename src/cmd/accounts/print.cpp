@@ -12,37 +12,80 @@ const std::vector<std::string>& kinds() {
   return kKinds;
 }
 
-Result<std::string> accountKind(const Command& c, std::string_view typed) {
+namespace {
+
+std::string normalKind(std::string_view typed) {
   std::string k = asciiLower(trimSpace(typed));
   if (k == "card" || k == "credit-card") k = "credit_card";
+  return k;
+}
+
+}  // namespace
+
+Result<std::string> accountKind(const Command& c, std::string_view typed) {
+  std::string k = normalKind(typed);
   TRY(oneOfFlag(c, "kind", k, kinds()));
   return k;
 }
 
-void accountFlags::bind(Command& c, bool edit) {
-  if (edit) c.flag(name, "name", "new name");
-  c.flag(kind, "kind", "checking, savings, card (credit_card), investment, cash or other");
-  c.flag(currency, "currency", "the account's currency (default: your main currency)");
-  c.flag(institution, "institution", "bank or broker (\"\" clears it)");
-  c.flag(last4, "last4", "last 4 digits of the card or account (\"\" clears it)");
+namespace {
+
+// Without --kind an add fails first; a kind is read as `accountKind` reads it.
+void kindRule(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+              bool) {
+  if (!b.given(flag)) {
+    if (!b.edit()) b.refuse(fmt::format("pass --kind (card, {})", fmt::join(kinds(), ", ")));
+    return;
+  }
+  b.oneOf(flag, normalKind(text), key, kinds());
 }
 
-Result<jsonx::Object> accountFlags::body(const Command& c) const {
-  jsonx::Object b;
-  if (c.changed("name")) b.set("name", name);
-  if (c.changed("kind")) b.set("kind", TRY(accountKind(c, kind)));
-  if (c.changed("currency") && !currency.empty()) b.set("currency", asciiUpper(currency));
-  if (c.changed("institution"))
-    b.set("institution", institution.find_first_not_of(" \t") == std::string::npos
-                             ? jsonx::Value()
-                             : jsonx::Value(institution));
-  if (c.changed("last4")) {
-    const bool blank = last4.find_first_not_of(" \t") == std::string::npos;
-    if (!blank && (last4.size() != 4 || last4.find_first_not_of("0123456789") != std::string::npos))
-      return fail(usagef(c, "--last4 must be exactly 4 digits"));
-    b.set("last4", blank ? jsonx::Value() : jsonx::Value(last4));
+void last4Rule(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+               bool) {
+  if (!b.given(flag)) return;
+  if (trimSpace(text).empty()) {
+    b.set(key, nullptr);
+  } else if (text.size() != 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    b.refuse("--last4 must be exactly 4 digits");
+  } else {
+    b.set(key, text);
   }
-  return b;
+}
+
+}  // namespace
+
+const kit::table<accountFlags>& accountFields() {
+  using kit::on;
+  using kit::rule;
+  static const kit::table<accountFlags> kTable = {
+      {.flag = "name",
+       .member = &accountFlags::name,
+       .help = "new name",
+       .key = "name",
+       .how = rule::raw(),
+       .verbs = on::edit},
+      {.flag = "kind",
+       .member = &accountFlags::kind,
+       .help = "checking, savings, card (credit_card), investment, cash or other",
+       .key = "kind",
+       .how = rule::custom(kindRule)},
+      {.flag = "currency",
+       .member = &accountFlags::currency,
+       .help = "the account's currency (default: your main currency)",
+       .key = "currency",
+       .how = rule::upper()},
+      {.flag = "institution",
+       .member = &accountFlags::institution,
+       .help = "bank or broker (\"\" clears it)",
+       .key = "institution",
+       .how = rule::nullable()},
+      {.flag = "last4",
+       .member = &accountFlags::last4,
+       .help = "last 4 digits of the card or account (\"\" clears it)",
+       .key = "last4",
+       .how = rule::custom(last4Rule)},
+  };
+  return kTable;
 }
 
 namespace {
