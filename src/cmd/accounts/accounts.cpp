@@ -5,6 +5,7 @@
 
 #include "cmd/accounts/accounts.h"
 #include "cmd/assets/assets.h"
+#include "core/text.h"
 #include "format/dates.h"
 
 namespace budgora::cmd {
@@ -210,15 +211,13 @@ std::unique_ptr<Command> toAssetCmd() {
   c->run(run([&f](const Context& ctx, app& a, Command& cmd,
                   std::vector<std::string> args) -> Result<> {
     if (!cmd.changed("kind")) return fail(assets::passKind(cmd));
-    jsonx::Object body;
-    body.set("kind", TRY(assets::assetKind(cmd, f.kind)));
-    if (f.name.find_first_not_of(" \t") != std::string::npos) body.set("name", f.name);
-    if (cmd.changed("paid")) body.set("paidAmount", amountArg(f.paid));
-    if (cmd.changed("paid-on")) {
-      if (!isDate(f.paidOn)) return fail(usagef(cmd, "--paid-on must be YYYY-MM-DD"));
-      body.set("paidOn", f.paidOn);
-    }
-    TRY(assets::availability(cmd, f.available, f.notAvailable, body));
+    kit::body b(cmd, false);
+    b.set("kind", TRY(assets::assetKind(cmd, f.kind)));
+    if (!trimSpace(f.name).empty()) b.set("name", f.name);
+    if (cmd.changed("paid")) b.set("paidAmount", amountArg(f.paid));
+    b.date("paid-on", f.paidOn, "paidOn");
+    assets::availability(b, f.available, f.notAvailable);
+    jsonx::Object body = TRY(b.take());
     const std::string id = TRY(a.accountID(ctx, cmd, args[0]));
     const std::string path = TRY(kAccount.itemPath(cmd, id));
     return kit::writeBeside(

@@ -67,11 +67,12 @@ void bindList(Command& c, listFlags& f) {
   c.flag(f.archived, "archived", "also list archived assets");
 }
 
-std::unique_ptr<Command> listOn(std::unique_ptr<Command> c) {
-  auto& f = c->own<listFlags>();
-  bindList(*c, f);
-  c->args(noArgs());
-  c->run(run([&f](const Context& ctx, app& a, Command&, std::vector<std::string>) -> Result<> {
+// The listing, on `list` and on the bare group (no paging: every asset).
+Command& listOn(Command& c) {
+  auto& f = c.own<listFlags>();
+  bindList(c, f);
+  c.args(noArgs());
+  c.run(run([&f](const Context& ctx, app& a, Command&, std::vector<std::string>) -> Result<> {
     const std::string path = "assets" + query({"includeSold", f.sold ? "true" : "",
                                                "includeArchived", f.archived ? "true" : ""});
     return kit::showItem(ctx, a, "Loading assets", path, "", need::none, printAssets);
@@ -79,15 +80,14 @@ std::unique_ptr<Command> listOn(std::unique_ptr<Command> c) {
   return c;
 }
 
-std::unique_ptr<Command> showCmd() {
-  auto c = Command::make("show <asset>", "Show an asset and its latest 60 values");
-  c->args(exactly(1));
-  c->run(
-      run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        const std::string path = TRY(assetPath(ctx, a, cmd, args[0]));
-        return kit::showItem(ctx, a, "Loading", path, "", need::accounts, printAsset);
-      }));
+std::unique_ptr<Command> listCmd() {
+  auto c = Command::make("list", "List assets by kind with net worth and available wealth");
+  listOn(*c);
   return c;
+}
+
+void availableRule(kit::body& b, const assetFlags& f) {
+  availability(b, f.available, f.notAvailable);
 }
 
 void addedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
@@ -108,7 +108,7 @@ std::unique_ptr<Command> addCmd() {
       "  budgora assets add \"Car\" --kind vehicle --value 80000 --available\n"
       "  budgora assets add \"Treasury 2029\" --kind fixed_income --value 10000 --account Broker");
   auto& f = c->own<assetFlags>();
-  f.bind(*c, false);
+  kit::bind(*c, f, assetFields(), false);
   c->args(atMost(1));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd,
                   std::vector<std::string> args) -> Result<> {
@@ -118,7 +118,8 @@ std::unique_ptr<Command> addCmd() {
         return fail(usagef(cmd, "give the name once: as the argument or with --name"));
       name = args[0];
     }
-    jsonx::Object body = TRY(assetBody(ctx, a, cmd, f, false));
+    jsonx::Object body = TRY(kit::bodyOf(ctx, a, cmd, f, assetFields(), false,
+                                         [&f](kit::body& b) { availableRule(b, f); }));
     const bool named = !trimSpace(name).empty();
     if (!named || !body.contains("kind")) {
       if (!cmd.changed("symbol")) {
@@ -144,32 +145,11 @@ std::unique_ptr<Command> addCmd() {
   return c;
 }
 
-std::unique_ptr<Command> editCmd() {
-  auto c = Command::make("edit <asset>",
-                         "Change an asset's name, kind, symbol, quantity, price paid, account, "
-                         "note or available wealth");
-  c->longHelp(kEditLong);
-  c->example(
-      "  budgora assets edit Apple --quantity 12\n"
-      "  budgora assets edit Car --available\n"
-      "  budgora assets edit \"Old name\" --name \"New name\" --note \"inherited\"");
-  auto& f = c->own<assetFlags>();
-  f.bind(*c, true);
-  c->args(exactly(1));
-  c->run(run([&f](const Context& ctx, app& a, Command& cmd,
-                  std::vector<std::string> args) -> Result<> {
-    const std::string path = TRY(assetPath(ctx, a, cmd, args[0]));
-    jsonx::Object body = TRY(assetBody(ctx, a, cmd, f, true));
-    if (body.empty()) return fail(usagef(cmd, "nothing to change; pass at least one flag"));
-    return kit::writeBeside(ctx, a, "Saving", "PATCH", path, std::move(body), need::none,
-                            [](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
-                              const std::string name = clean(jsonx::Str(v, "asset", "name"));
-                              if (!jsonx::Obj(v) || !jsonx::Obj(v)->contains("batchId"))
-                                return s.done("Nothing changed for " + name);
-                              s.done("Saved " + name, undoHint(v));
-                            });
-  }));
-  return c;
+void editedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+  const std::string name = clean(jsonx::Str(v, "asset", "name"));
+  if (!jsonx::Obj(v) || !jsonx::Obj(v)->contains("batchId"))
+    return s.done("Nothing changed for " + name);
+  s.done("Saved " + name, undoHint(v));
 }
 
 // A write of one asset whose done line is the word, the name and the undo hint.
@@ -217,20 +197,23 @@ std::unique_ptr<Command> sellCmd() {
 }
 
 // unsell, archive and restore: one change and one word.
-std::unique_ptr<Command> switchCmd(std::string use, std::string shortHelp, std::string key,
-                                   jsonx::Value value, std::string before, std::string after) {
-  auto c = Command::make(std::move(use), std::move(shortHelp));
-  c->args(exactly(1));
-  c->run(
-      run([=](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        const std::string path = TRY(assetPath(ctx, a, cmd, args[0]));
-        jsonx::Object body;
-        body.set(key, value);
-        return patchAsset(ctx, a, path, std::move(body), [=](const jsonx::Value& asset) {
-          return before + clean(jsonx::Str(asset, "name")) + after;
-        });
-      }));
-  return c;
+kit::actionVerb<> switchVerb(std::string use, std::string shortHelp, std::string key,
+                             jsonx::Value value, std::string before, std::string after) {
+  return {.use = std::move(use),
+          .shortHelp = std::move(shortHelp),
+          .label = "Saving",
+          .method = "PATCH",
+          .body = [key, value](const Context&, const app&, const Command&, const kit::noFlags&,
+                               const std::vector<std::string>&) -> Result<Body> {
+            jsonx::Object body;
+            body.set(key, value);
+            return Body(std::move(body));
+          },
+          .done =
+              [before, after](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+                s.done(before + clean(jsonx::Str(v, "asset", "name")) + after, undoHint(v));
+              },
+          .names = &nouns::asset};
 }
 
 struct valueFlags {
@@ -324,26 +307,46 @@ std::unique_ptr<Command> valueCmd() {
 }  // namespace
 
 std::unique_ptr<Command> newAssetsCmd() {
-  auto root = listOn(Command::make(
-      "assets",
-      "What you own besides accounts (property, vehicles, stocks, funds, crypto…); net worth"));
-  root->aliases({"asset"}).longHelp(kGroupLong).example(kGroupExample);
-  root->add(
-      listOn(Command::make("list", "List assets by kind with net worth and available wealth")));
-  root->add(showCmd());
-  root->add(addCmd());
-  root->add(editCmd());
-  root->add(valueCmd());
-  root->add(sellCmd());
-  root->add(switchCmd("unsell <asset>",
-                      "Take back \"sold\": the asset counts again (clears the sold amount)",
-                      "soldOn", nullptr, "Marked ", " as not sold"));
-  root->add(switchCmd("archive <asset>",
-                      "Archive an asset (hidden from lists and totals; its history stays)",
-                      "archived", true, "Archived ", ""));
-  root->add(switchCmd("restore <asset>", "Bring an archived asset back", "archived", false,
-                      "Restored ", ""));
-  return root;
+  kit::group g(kAsset, "assets",
+               "What you own besides accounts (property, vehicles, stocks, funds, crypto…); net "
+               "worth");
+  listOn(g.root());
+  return g.aliases({"asset"})
+      .longHelp(kGroupLong)
+      .example(kGroupExample)
+      .command(listCmd())
+      .get({.shortHelp = "Show an asset and its latest 60 values",
+            .needs = need::accounts,
+            .print = printAsset,
+            .use = "show <asset>",
+            .names = &nouns::asset,
+            .whole = true})
+      .command(addCmd())
+      .edit<assetFlags>({.use = "edit <asset>",
+                         .shortHelp = "Change an asset's name, kind, symbol, quantity, price "
+                                      "paid, account, note or available wealth",
+                         .longHelp = kEditLong,
+                         .example = "  budgora assets edit Apple --quantity 12\n"
+                                    "  budgora assets edit Car --available\n"
+                                    "  budgora assets edit \"Old name\" --name \"New name\" "
+                                    "--note \"inherited\"",
+                         .fields = &assetFields(),
+                         .extra = availableRule,
+                         .needs = need::none,
+                         .done = editedLine,
+                         .label = "Saving",
+                         .names = &nouns::asset})
+      .command(valueCmd())
+      .command(sellCmd())
+      .action(switchVerb("unsell <asset>",
+                         "Take back \"sold\": the asset counts again (clears the sold amount)",
+                         "soldOn", nullptr, "Marked ", " as not sold"))
+      .action(switchVerb("archive <asset>",
+                         "Archive an asset (hidden from lists and totals; its history stays)",
+                         "archived", true, "Archived ", ""))
+      .action(switchVerb("restore <asset>", "Bring an archived asset back", "archived", false,
+                         "Restored ", ""))
+      .build();
 }
 
 }  // namespace budgora::cmd

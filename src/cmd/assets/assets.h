@@ -21,6 +21,8 @@ std::string kindLabel(std::string_view kind);
 // A typed kind: trimmed, lower-cased, "-" and " " made "_", "fii" → "reit",
 // "fixedincome" → "fixed_income"; then it must be one of the kinds.
 Result<std::string> assetKind(const Command& c, std::string_view typed);
+// The same reading without the check.
+std::string normalKind(std::string_view typed);
 // "pass --kind (property, vehicle, …)".
 Err passKind(const Command& c);
 
@@ -49,16 +51,15 @@ void staleLine(const kit::screen& s);
 struct listFlags {
   bool sold = false, archived = false;
 };
+// The flags of add and edit; their table binds them and makes the body, each
+// field only when its flag is on the command line, in this order.
 struct assetFlags {
   std::string name, kind, symbol, quantity, value, currency, paid, paidOn, valueOn, account, note;
   bool available = false, notAvailable = false;
-  void bind(Command& c, bool edit);
 };
-// The body of add or edit, checked in its order (accounts resolved).
-Result<jsonx::Object> assetBody(const Context& ctx, const app& a, const Command& c,
-                                const assetFlags& f, bool edit);
-// `available` from --available and --not-available, after refusing both.
-Result<> availability(const Command& c, bool available, bool notAvailable, jsonx::Object& body);
+const kit::table<assetFlags>& assetFields();
+// `available` from --available and then --not-available, after refusing both.
+void availability(kit::body& b, bool available, bool notAvailable);
 // The market search item `ticker` picks for a typed symbol.
 jsonx::Value pickTicker(const jsonx::Value& answer, std::string_view typed);
 

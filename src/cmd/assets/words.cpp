@@ -98,12 +98,17 @@ std::string kindLabel(std::string_view kind) {
 
 Err passKind(const Command& c) { return usagef(c, "pass --kind ({})", fmt::join(kinds(), ", ")); }
 
-Result<std::string> assetKind(const Command& c, std::string_view typed) {
+std::string normalKind(std::string_view typed) {
   std::string k = asciiLower(trimSpace(typed));
   for (char& ch : k)
     if (ch == '-' || ch == ' ') ch = '_';
   if (k == "fii") k = "reit";
   if (k == "fixedincome") k = "fixed_income";
+  return k;
+}
+
+Result<std::string> assetKind(const Command& c, std::string_view typed) {
+  std::string k = normalKind(typed);
   TRY(oneOfFlag(c, "kind", k, kinds()));
   return k;
 }
