@@ -43,26 +43,23 @@ constexpr const char* kToAssetLong =
 
 Result<std::string> accountPath(const Context& ctx, const app& a, const Command& c,
                                 std::string_view word) {
-  const std::string id = TRY(a.accountID(ctx, c, word));
-  return kAccount.itemPath(c, id);
+  return kit::itemRoute(ctx, a, c, kAccount, word);
 }
 
-// The listing, on `list` and on the bare group (no paging: every account).
-Command& listOn(Command& c) {
-  auto& archived = c.own<bool>();
-  c.flag(archived, "archived", "also list archived accounts");
-  c.args(noArgs());
-  c.run(run([&archived](const Context& ctx, app& a, Command&, std::vector<std::string>) {
-    const std::string path = archived ? "accounts?includeArchived=true" : "accounts";
-    return kit::showItem(ctx, a, "Loading accounts", path, "", need::none, printAccounts);
-  }));
-  return c;
-}
+struct listFlags {
+  bool archived = false;
+};
 
-std::unique_ptr<Command> listCmd() {
-  auto c = Command::make("list", "List accounts with their latest balance and the totals");
-  listOn(*c);
-  return c;
+kit::listVerb<listFlags> listing() {
+  return {
+      .label = "Loading accounts",
+      .bind = [](Command& c,
+                 listFlags& f) { c.flag(f.archived, "archived", "also list archived accounts"); },
+      .path = [](const Context&, const app&, const Command&,
+                 const listFlags& f) -> Result<std::string> {
+        return std::string(f.archived ? "accounts?includeArchived=true" : "accounts");
+      },
+      .print = printAccounts};
 }
 
 Result<> nameArg(const accountFlags&, const std::vector<std::string>& args, jsonx::Object& body) {
@@ -76,11 +73,12 @@ void addedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&)
 }
 
 // "Saved ", "Archived " or "Restored " and the name, with the undo hint.
-kit::view wordLine(std::string word) {
-  return
-      [word = std::move(word)](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
-        s.done(word + clean(jsonx::Str(v, "account", "name")), undoHint(v));
-      };
+void wordDone(const kit::screen& s, const jsonx::Value& v, std::string_view word) {
+  s.done(std::string(word) + clean(jsonx::Str(v, "account", "name")), undoHint(v));
+}
+
+void savedLine(const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+  wordDone(s, v, "Saved ");
 }
 
 kit::actionVerb<> archiveVerb(bool archive) {
@@ -96,8 +94,11 @@ kit::actionVerb<> archiveVerb(bool archive) {
             body.set("archived", archive);
             return Body(std::move(body));
           },
-          .done = wordLine(archive ? "Archived " : "Restored "),
-          .names = &nouns::account};
+          .done =
+              [archive](const kit::screen& s, const jsonx::Value& v, const kit::lookups&,
+                        const std::vector<std::string>&) {
+                wordDone(s, v, archive ? "Archived " : "Restored ");
+              }};
 }
 
 struct balanceFlags {
@@ -245,15 +246,13 @@ std::unique_ptr<Command> newAccountsCmd() {
   kit::group g(kAccount, "accounts",
                "Bank accounts, cards and savings with their balances; money at hand, card debt, "
                "net");
-  listOn(g.root());
   return g.aliases({"acct"})
       .longHelp(kGroupLong)
       .example(kGroupExample)
-      .command(listCmd())
+      .list<listFlags>(listing(), "List accounts with their latest balance and the totals")
       .get({.shortHelp = "Show an account and its latest 24 balances",
             .print = printAccount,
             .use = "show <account>",
-            .names = &nouns::account,
             .whole = true})
       .add<accountFlags>({.use = "add <name>",
                           .shortHelp = "Add an account (--kind is required)",
@@ -268,9 +267,8 @@ std::unique_ptr<Command> newAccountsCmd() {
            .shortHelp = "Rename an account or change its kind, currency, institution or last 4",
            .fields = &accountFields(),
            .needs = need::none,
-           .done = wordLine("Saved "),
-           .label = "Saving",
-           .names = &nouns::account})
+           .done = savedLine,
+           .label = "Saving"})
       .action(archiveVerb(true))
       .action(archiveVerb(false))
       .command(balanceCmd())

@@ -9,7 +9,8 @@
 
 namespace budgora::cmd::accounts {
 
-inline const kit::resource kAccount{.noun = "account", .path = "accounts", .item = "account"};
+inline const kit::resource kAccount{
+    .noun = "account", .path = "accounts", .item = "account", .names = &nouns::account};
 
 // The kinds in their order.
 const std::vector<std::string>& kinds();

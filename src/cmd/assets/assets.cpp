@@ -58,8 +58,7 @@ constexpr const char* kSellLong =
 
 Result<std::string> assetPath(const Context& ctx, const app& a, const Command& c,
                               std::string_view word) {
-  const std::string id = TRY(a.assetID(ctx, c, word));
-  return kAsset.itemPath(c, id);
+  return kit::itemRoute(ctx, a, c, kAsset, word);
 }
 
 void bindList(Command& c, listFlags& f) {
@@ -67,23 +66,15 @@ void bindList(Command& c, listFlags& f) {
   c.flag(f.archived, "archived", "also list archived assets");
 }
 
-// The listing, on `list` and on the bare group (no paging: every asset).
-Command& listOn(Command& c) {
-  auto& f = c.own<listFlags>();
-  bindList(c, f);
-  c.args(noArgs());
-  c.run(run([&f](const Context& ctx, app& a, Command&, std::vector<std::string>) -> Result<> {
-    const std::string path = "assets" + query({"includeSold", f.sold ? "true" : "",
-                                               "includeArchived", f.archived ? "true" : ""});
-    return kit::showItem(ctx, a, "Loading assets", path, "", need::none, printAssets);
-  }));
-  return c;
-}
-
-std::unique_ptr<Command> listCmd() {
-  auto c = Command::make("list", "List assets by kind with net worth and available wealth");
-  listOn(*c);
-  return c;
+kit::listVerb<listFlags> listing() {
+  return {.label = "Loading assets",
+          .bind = bindList,
+          .path = [](const Context&, const app&, const Command&,
+                     const listFlags& f) -> Result<std::string> {
+            return "assets" + query({"includeSold", f.sold ? "true" : "", "includeArchived",
+                                     f.archived ? "true" : ""});
+          },
+          .print = printAssets};
 }
 
 void availableRule(kit::body& b, const assetFlags& f) {
@@ -210,10 +201,10 @@ kit::actionVerb<> switchVerb(std::string use, std::string shortHelp, std::string
             return Body(std::move(body));
           },
           .done =
-              [before, after](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+              [before, after](const kit::screen& s, const jsonx::Value& v, const kit::lookups&,
+                              const std::vector<std::string>&) {
                 s.done(before + clean(jsonx::Str(v, "asset", "name")) + after, undoHint(v));
-              },
-          .names = &nouns::asset};
+              }};
 }
 
 struct valueFlags {
@@ -310,16 +301,14 @@ std::unique_ptr<Command> newAssetsCmd() {
   kit::group g(kAsset, "assets",
                "What you own besides accounts (property, vehicles, stocks, funds, crypto…); net "
                "worth");
-  listOn(g.root());
   return g.aliases({"asset"})
       .longHelp(kGroupLong)
       .example(kGroupExample)
-      .command(listCmd())
+      .list<listFlags>(listing(), "List assets by kind with net worth and available wealth")
       .get({.shortHelp = "Show an asset and its latest 60 values",
             .needs = need::accounts,
             .print = printAsset,
             .use = "show <asset>",
-            .names = &nouns::asset,
             .whole = true})
       .command(addCmd())
       .edit<assetFlags>({.use = "edit <asset>",
@@ -334,8 +323,7 @@ std::unique_ptr<Command> newAssetsCmd() {
                          .extra = availableRule,
                          .needs = need::none,
                          .done = editedLine,
-                         .label = "Saving",
-                         .names = &nouns::asset})
+                         .label = "Saving"})
       .command(valueCmd())
       .command(sellCmd())
       .action(switchVerb("unsell <asset>",

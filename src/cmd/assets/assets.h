@@ -12,7 +12,8 @@
 
 namespace budgora::cmd::assets {
 
-inline const kit::resource kAsset{.noun = "asset", .path = "assets", .item = "asset"};
+inline const kit::resource kAsset{
+    .noun = "asset", .path = "assets", .item = "asset", .names = &nouns::asset};
 
 // The kinds in their order, and the label of each ("fixed_income" → "Fixed
 // income"); a kind without a label comes back unchanged.

@@ -13,7 +13,7 @@ std::string helpText(std::string_view help, const rule& how) {
 }
 
 void apply(const Context& ctx, const app& a, const Command& c, body& b, std::string_view flag,
-           std::string_view key, const rule& how, const std::string* text, bool on) {
+           std::string_view key, const rule& how, const std::string* text, bool on, int number) {
   static const std::string kNone;
   const std::string& v = text ? *text : kNone;
   using k = rule::kind;
@@ -57,6 +57,9 @@ void apply(const Context& ctx, const app& a, const Command& c, body& b, std::str
       break;
     case k::given:
       b.whenGiven(flag, key, how.value);
+      break;
+    case k::integer:
+      b.whenGiven(flag, key, number);
       break;
     case k::custom:
       how.own(b, flag, key, v, on);

@@ -43,6 +43,7 @@ struct rule {
     id,          // a non-empty, given name resolved to an id
     on,          // a switch: `value` under the key when it is on
     given,       // `value` under the key when the flag is given at all
+    integer,     // a number flag: its value when given
     custom,      // a rule of the group's own, in its place in the order
   };
   using customFn = void (*)(body& b, std::string_view flag, std::string_view key,
@@ -72,12 +73,13 @@ struct rule {
   static rule when(jsonx::Value v) { return {.k = kind::on, .value = std::move(v)}; }
   static rule whenGiven(jsonx::Value v) { return {.k = kind::given, .value = std::move(v)}; }
   static rule custom(customFn fn) { return {.k = kind::custom, .own = fn}; }
+  static rule integer() { return {.k = kind::integer}; }
 };
 
 template <class F>
 struct field {
   std::string_view flag = "";
-  std::variant<std::string F::*, bool F::*> member = {};
+  std::variant<std::string F::*, bool F::*, int F::*> member = {};
   // "{choices}" in a help text stands for the rule's choices, comma-separated.
   std::string_view help = "";
   std::string_view key = "";  // the body key; none for a flag read by the verb itself
@@ -95,7 +97,7 @@ std::string helpText(std::string_view help, const rule& how);
 
 // One field's part of the body; a failure stays in `b`.
 void apply(const Context& ctx, const app& a, const Command& c, body& b, std::string_view flag,
-           std::string_view key, const rule& how, const std::string* text, bool on);
+           std::string_view key, const rule& how, const std::string* text, bool on, int number = 0);
 
 inline bool belongs(on verbs, bool edit) {
   return verbs == on::both || (verbs == on::edit) == edit;
@@ -127,11 +129,14 @@ Result<jsonx::Object> bodyOf(const Context& ctx, const app& a, const Command& c,
     if (!belongs(fd.verbs, edit) || (fd.key.empty() && fd.how.k != rule::kind::custom)) continue;
     const std::string* text = nullptr;
     bool on = false;
+    int number = 0;
     if (auto m = std::get_if<std::string F::*>(&fd.member))
       text = &(f.**m);
+    else if (auto n = std::get_if<int F::*>(&fd.member))
+      number = f.**n;
     else
       on = f.*std::get<bool F::*>(fd.member);
-    apply(ctx, a, c, b, fd.flag, fd.key, fd.how, text, on);
+    apply(ctx, a, c, b, fd.flag, fd.key, fd.how, text, on, number);
     if (b.failed()) break;
   }
   if (extra && !b.failed()) extra(b);

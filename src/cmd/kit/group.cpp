@@ -23,6 +23,13 @@ Result<jsonx::Value> beside(const Context& ctx, const app& a, std::string_view l
 
 }  // namespace
 
+Result<std::string> itemRoute(const Context& ctx, const app& a, const Command& c, const resource& r,
+                              std::string_view word) {
+  if (!r.names) return r.itemPath(c, word);
+  const std::string id = TRY(a.resolve(ctx, c, *r.names, word));
+  return r.itemPath(c, id);
+}
+
 Result<> showItem(const Context& ctx, const app& a, std::string_view label, std::string_view path,
                   std::string_view item, need needs, const view& print) {
   lookups l;
@@ -46,13 +53,6 @@ Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::str
   return list(ctx, a, li, [&](const jsonx::Value& doc) { print(screen(a), doc, l); });
 }
 
-Result<std::string> namedItemPath(const Context& ctx, const app& a, const Command& c,
-                                  const resource& r, const noun* names, std::string_view word) {
-  if (!names) return r.itemPath(c, word);
-  const std::string id = TRY(a.resolve(ctx, c, *names, word));
-  return r.itemPath(c, id);
-}
-
 view saved(std::string key) {
   return [key = std::move(key)](const screen& s, const jsonx::Value& v, const lookups& l) {
     const jsonx::Value& item = jsonx::Get(v, key);
@@ -72,7 +72,7 @@ group& group::get(getVerb v) {
   c->args(exactly(1));
   c->run(run([v = std::move(v), r = r_](const Context& ctx, app& a, Command& cmd,
                                         std::vector<std::string> args) -> Result<> {
-    std::string path = TRY(namedItemPath(ctx, a, cmd, r, v.names, args[0]));
+    std::string path = TRY(itemRoute(ctx, a, cmd, r, args[0]));
     return showItem(ctx, a, "Loading", path, v.whole ? "" : r.item, v.needs, v.print);
   }));
   root_->add(std::move(c));

@@ -43,9 +43,12 @@ struct listVerb {
   // The checks in their order, the names resolved, then the path with its query.
   std::function<Result<std::string>(const Context&, const app&, const Command&, const F&)> path =
       nullptr;
-  pageFlags F::*page = nullptr;
+  pageFlags F::*page = nullptr;  // none: the list is one answer, not pages
   need needs = need::none;
   view print = nullptr;  // the page document
+  // A printer that also reads the listing's flags (instead of `print`).
+  std::function<void(const screen&, const jsonx::Value&, const lookups&, const F&)> printFlags =
+      nullptr;
 };
 
 struct getVerb {
@@ -55,8 +58,7 @@ struct getVerb {
   std::string use = "get <id>";
   std::string longHelp = {};
   std::string example = {};
-  // The item is given by name (or id) of this noun, not by id alone.
-  const noun* names = nullptr;
+  // The printer reads more of the answer than the item (its history beside it).
   bool whole = false;
 };
 
@@ -74,10 +76,13 @@ struct writeVerb {
   std::function<Result<>(const F&, const std::vector<std::string>&, jsonx::Object&)> finish =
       nullptr;
   need needs = need::currency;
-  view done = nullptr;          // the whole answer
-  std::string label = {};       // "Recording" on add, "Saving" on edit when empty
-  const noun* names = nullptr;  // edit: the item given by name (or id) of this noun
+  view done = nullptr;     // the whole answer
+  std::string label = {};  // "Recording" on add, "Saving" on edit when empty
 };
+
+// The done line of an action, which may quote what was typed.
+using actionDone = std::function<void(const screen&, const jsonx::Value& answer, const lookups&,
+                                      const std::vector<std::string>& args)>;
 
 template <class F = noFlags>
 struct actionVerb {
@@ -89,19 +94,27 @@ struct actionVerb {
   std::string method = "POST";
   std::string suffix = {};  // after the item's route: "/archive"
   void (*bind)(Command&, F&) = nullptr;
+  // More of the route from the flags (a query), after the suffix.
+  std::function<Result<std::string>(const Context&, const app&, const Command&, const F&)> more =
+      nullptr;
   // The body from the flags and the arguments after the id.
   std::function<Result<Body>(const Context&, const app&, const Command&, const F&,
                              const std::vector<std::string>&)>
       body = nullptr;
-  // The question before it runs ("{}" is the id); none when empty.
+  // The question before it runs ("{}" is the item as typed, quoted); none
+  // when empty.
   std::string question = {};
   need needs = need::none;
-  view done = nullptr;          // the whole answer
-  ArgCheck args = nullptr;      // exactly the id when not set
-  const noun* names = nullptr;  // the item given by name (or id) of this noun
+  actionDone done = nullptr;
+  ArgCheck args = nullptr;  // exactly the id when not set
 };
 
 // --- The scaffolds the verbs run on (usable alone by verbs of their own) ---
+
+// The route of the item a word names: the word resolved through the
+// resource's noun when it has one, then one escaped path segment.
+Result<std::string> itemRoute(const Context& ctx, const app& a, const Command& c, const resource& r,
+                              std::string_view word);
 
 // GET `path` beside the lookups; the item under `item` to `print`, or the
 // answer with --json.
@@ -111,10 +124,6 @@ Result<> showItem(const Context& ctx, const app& a, std::string_view label, std:
 Result<> writeBeside(const Context& ctx, const app& a, std::string_view label,
                      std::string_view method, std::string_view path, Body payload, need needs,
                      const view& done);
-// The route of the item the first argument names: resolved through `names`
-// when it is set (a name, or an id the list holds), else taken as the id.
-Result<std::string> namedItemPath(const Context& ctx, const app& a, const Command& c,
-                                  const resource& r, const noun* names, std::string_view word);
 // A listing with the lookups beside its first page.
 Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::string path,
                     const pageFlags& page, need needs, const view& print);
@@ -194,7 +203,13 @@ class group {
     c.run(run([&f, v = std::move(v)](const Context& ctx, app& a, Command& cmd,
                                      std::vector<std::string>) -> Result<> {
       std::string path = TRY(v.path(ctx, a, cmd, f));
-      return listBeside(ctx, a, v.label, std::move(path), f.*v.page, v.needs, v.print);
+      view print = v.print;
+      if (v.printFlags)
+        print = [&](const screen& s, const jsonx::Value& doc, const lookups& l) {
+          v.printFlags(s, doc, l, f);
+        };
+      if (!v.page) return showItem(ctx, a, v.label, path, "", v.needs, print);
+      return listBeside(ctx, a, v.label, std::move(path), f.*v.page, v.needs, print);
     }));
   }
 
@@ -210,7 +225,7 @@ class group {
     c->run(run([&f, v = std::move(v), edit, r = r_](const Context& ctx, app& a, Command& cmd,
                                                     std::vector<std::string> args) -> Result<> {
       std::string path = r.path;
-      if (edit) path = TRY(namedItemPath(ctx, a, cmd, r, v.names, args[0]));
+      if (edit) path = TRY(itemRoute(ctx, a, cmd, r, args[0]));
       std::function<void(body&)> extra;
       if (v.extra) extra = [&](body& b) { v.extra(b, f); };
       jsonx::Object payload = TRY(bodyOf(ctx, a, cmd, f, *v.fields, edit, extra));
@@ -233,11 +248,15 @@ class group {
     c->args(v.args ? v.args : exactly(1));
     c->run(run([&f, yes, v = std::move(v), r = r_](const Context& ctx, app& a, Command& cmd,
                                                    std::vector<std::string> args) -> Result<> {
-      std::string path = TRY(namedItemPath(ctx, a, cmd, r, v.names, args[0])) + v.suffix;
+      std::string path = TRY(itemRoute(ctx, a, cmd, r, args[0])) + v.suffix;
+      if (v.more) path += TRY(v.more(ctx, a, cmd, f));
       Body payload;
       if (v.body) payload = TRY(v.body(ctx, a, cmd, f, args));
-      if (yes) TRY(a.confirm(cmd, *yes, fmt::format(fmt::runtime(v.question), args[0])));
-      return writeBeside(ctx, a, v.label, v.method, path, std::move(payload), v.needs, v.done);
+      if (yes) TRY(a.confirm(cmd, *yes, fmt::format(fmt::runtime(v.question), quote(args[0]))));
+      return writeBeside(ctx, a, v.label, v.method, path, std::move(payload), v.needs,
+                         [&](const screen& s, const jsonx::Value& answer, const lookups& l) {
+                           v.done(s, answer, l, args);
+                         });
     }));
     return c;
   }

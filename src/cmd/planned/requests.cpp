@@ -28,9 +28,9 @@ Result<std::string> listPath(const Command& c, const filters& f) {
 Result<jsonx::Object> fieldsBody(const Command& c, const fields& f, bool edit) {
   kit::body b(c, edit);
   b.date("date", f.date, "dueOn");
-  if (b.given("amount")) b.set("amount", amountArg(f.amount));
-  b.raw("description", f.description, "description")
-      .text("currency", asciiUpper(f.currency), "currency")
+  if (edit && b.given("amount")) b.set("amount", amountArg(f.amount));
+  if (edit) b.raw("description", f.description, "description");
+  b.text("currency", asciiUpper(f.currency), "currency")
       .oneOf("kind", f.kind, "kind", {"expense", "income"})
       .oneOf("group", f.group, "group", {"living", "business"})
       .nullable("note", f.note, "note");

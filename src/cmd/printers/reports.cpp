@@ -68,7 +68,11 @@ void budgetVsActual(const kit::screen& s, const jsonx::Value& r) {
 }  // namespace
 
 std::string percent(double share) {
-  return fmt::format("{}%", static_cast<long long>(std::round(share * 100)));
+  // A share the service got wrong (1e308, NaN) has no percentage to show, and
+  // converting it to an integer would be undefined.
+  const double pct = std::round(share * 100);
+  if (!std::isfinite(pct) || std::fabs(pct) > 1e15) return "—";
+  return fmt::format("{}%", static_cast<long long>(pct));
 }
 
 void printReport(const kit::screen& s, std::string_view id, const jsonx::Value& report) {

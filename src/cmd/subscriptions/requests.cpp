@@ -68,11 +68,12 @@ Result<jsonx::Object> subBody(const Context& ctx, const app& a, const Command& c
   auto account = [&](std::string_view w) { return a.accountRef(ctx, c, w); };
   // Every field counts when its flag is on the command line, on add as on edit.
   kit::body b(c, true);
-  b.check(checkSub(c, f))
-      .raw("name", f.name, "name")
-      .whenGiven("amount", "amount", amountArg(f.amount))
-      .raw("status", f.status, "status")
-      .text("currency", asciiUpper(f.currency), "currency")
+  b.check(checkSub(c, f));
+  // Name and amount are arguments of add and flags of edit.
+  if (c.lookupFlag("name")) b.raw("name", f.name, "name");
+  if (c.lookupFlag("amount")) b.whenGiven("amount", "amount", amountArg(f.amount));
+  if (c.lookupFlag("status")) b.raw("status", f.status, "status");
+  b.text("currency", asciiUpper(f.currency), "currency")
       .raw("period", f.period, "period")
       .dateOrNone("next-renewal", f.next, "nextRenewal")
       .ref("category", f.category, "categoryId", category)
