@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/item_input.h"
 #include "sandbox/ledger/money.h"
 #include "sandbox/ledger/wealth.h"
 
@@ -44,9 +45,8 @@ Result<> readSymbol(const jsonx::Value& v, jsonx::Object& asset) {
   if (!s) return fail("symbol must be a text or null");
   const market::Symbol* found = market::lookup(*s);
   if (!found)
-    return fail(
-        fmt::format("symbol \"{}\" is not in the market data; add the asset with a value instead",
-                    s->substr(0, 40)));
+    return fail(fmt::format(
+        "symbol {} is not in the market data; add the asset with a value instead", shownText(*s)));
   asset.set("symbol", std::string(found->symbol));
   asset.set("exchange", std::string(found->exchange));
   asset.set("currency", std::string(found->currency));
