@@ -91,6 +91,13 @@ jsonx::Value latestBalance(const Ledger& l, std::string_view accountId) {
   return o;
 }
 
+void syncAccountBalances(Ledger& l) {
+  for (auto& a : l.items(kAccounts)) {
+    jsonx::Value latest = latestBalance(l, textOf(a, "id"));
+    if (!latest.isNull()) a.set("balance", std::move(latest));
+  }
+}
+
 std::optional<int64_t> accountBalance(const Ledger& l, std::string_view accountId,
                                       std::string_view day) {
   if (const jsonx::Object* b = newestOnOrBefore(balancesOf(l, accountId), day))

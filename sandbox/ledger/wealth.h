@@ -48,6 +48,10 @@ std::vector<const jsonx::Object*> balancesOf(const Ledger& l, std::string_view a
 // `balance` member, kept in step by every balance write.
 jsonx::Value latestBalance(const Ledger& l, std::string_view accountId);
 
+// Every account's `balance` member set from its balances (left as it is for
+// an account that has none).
+void syncAccountBalances(Ledger& l);
+
 struct AccountSums {
   int64_t liquid = 0;    // checking, savings, investment, cash
   int64_t cardDebt = 0;  // what the cards owe

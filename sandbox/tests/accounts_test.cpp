@@ -103,6 +103,10 @@ TEST_F(Accounts, ListingTotalsInTheMainCurrency) {
   EXPECT_EQ(jsonx::Str(list.doc, "items", 0, "balance", "balance"), "1000.10");
   EXPECT_FALSE(jsonx::Obj(list.doc, "items", 4)->contains("balance"));
   EXPECT_EQ(ids(get("/api/v1/accounts?includeArchived=true").doc).size(), 6u);
+  // The seeded balances put their newest on the stored accounts.
+  const jsonx::Value l = sb->ledger();
+  EXPECT_EQ(jsonx::Str(jsonx::List(l, "accounts")[0], "balance", "balance"), "1000.10");
+  EXPECT_EQ(jsonx::Str(jsonx::List(l, "accounts")[0], "balance", "asOf"), "2026-03-01");
 }
 
 TEST_F(Accounts, WritesAndTheirRefusals) {
