@@ -39,10 +39,11 @@ bool isLiquid(const std::string& kind) {
 }
 
 // A market asset counts from the day it was bought (or added).
+// (A day that is not one, as a seed may hold, leaves it held all along.)
 std::string heldSince(const jsonx::Object& asset) {
   std::string since = textOf(asset, "paidOn");
   if (since.empty()) since = textOf(asset, "createdAt").substr(0, 10);
-  return since;
+  return calendar::isDate(since) ? since : "";
 }
 
 }  // namespace
