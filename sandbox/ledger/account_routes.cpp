@@ -192,17 +192,7 @@ Reply setBalance(Call& c) {
   b.set("accountId", id);
   b.set("asOf", *day);
   b.set("createdAt", calendar::formatInstant(l.stamp(now)));
-  std::vector<Change> changes;
-  // A day keeps one balance: the new one replaces it.
-  Items& all = l.items(kBalances);
-  for (const jsonx::Object* old : balancesOf(l, id))
-    if (textOf(*old, "asOf") == *day) {
-      const std::string oldId = textOf(*old, "id");
-      changes.push_back(Change{"balance", oldId, takeItem(all, oldId), nullptr});
-      break;
-    }
-  changes.push_back(Change{"balance", textOf(b, "id"), nullptr, b});
-  all.push_back(b);
+  std::vector<Change> changes = recordOfADay(l, kBalances, "balance", balancesOf(l, id), b);
   if (auto moved = syncBalance(l, id)) changes.push_back(std::move(*moved));
   const jsonx::Object& a = *l.account(id);
   std::string batch = l.record(now,

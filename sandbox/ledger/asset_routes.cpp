@@ -197,17 +197,7 @@ Reply addValue(Call& c) {
   const int64_t now = c.st.nowMs();
   jsonx::Object v = valueItem(l, now, id, *day, *value, "manual",
                               noted.contains("note") ? *noted.find("note") : jsonx::Value());
-  std::vector<Change> changes;
-  // A day keeps one value: the new one replaces it.
-  Items& all = l.items(kValues);
-  for (const jsonx::Object* old : valuesOf(l, id))
-    if (textOf(*old, "asOf") == *day) {
-      const std::string oldId = textOf(*old, "id");
-      changes.push_back(Change{"value", oldId, takeItem(all, oldId), nullptr});
-      break;
-    }
-  changes.push_back(Change{"value", textOf(v, "id"), nullptr, v});
-  all.push_back(v);
+  std::vector<Change> changes = recordOfADay(l, kValues, "value", valuesOf(l, id), v);
   const jsonx::Object& asset = *findItem(l.items(kAssets), id);
   std::string batch = l.record(
       now,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/member_input.h"
 #include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox {
@@ -249,6 +250,23 @@ bool hasActiveAssets(const Ledger& l) {
   return std::ranges::any_of(l.items(kAssets), [](const jsonx::Object& a) {
     return !flagOf(a, "archived") && !soldBy(a, "");
   });
+}
+
+std::vector<Change> recordOfADay(Ledger& l, const char* collection, const char* entity,
+                                 const std::vector<const jsonx::Object*>& mine,
+                                 const jsonx::Object& fresh) {
+  std::vector<Change> changes;
+  Items& all = l.items(collection);
+  const std::string day = textOf(fresh, "asOf");
+  for (const jsonx::Object* old : mine)
+    if (textOf(*old, "asOf") == day) {
+      const std::string oldId = textOf(*old, "id");
+      changes.push_back(Change{entity, oldId, takeItem(all, oldId), nullptr});
+      break;
+    }
+  changes.push_back(Change{entity, textOf(fresh, "id"), nullptr, fresh});
+  all.push_back(fresh);
+  return changes;
 }
 
 Result<std::string> pastDay(const jsonx::Object& body, const char* key, const std::string& today) {

@@ -102,6 +102,13 @@ struct AssetSums {
 AssetSums assetSums(const Ledger& l, const std::string& main, std::string_view day);
 bool hasActiveAssets(const Ledger& l);
 
+// A day keeps one record (a balance, a value): `fresh` goes into the
+// collection, and the one of its day among `mine` comes out. The changes, the
+// old one's first.
+std::vector<Change> recordOfADay(Ledger& l, const char* collection, const char* entity,
+                                 const std::vector<const jsonx::Object*>& mine,
+                                 const jsonx::Object& fresh);
+
 // The day member `key` of a write body: today when it is missing or null,
 // else a real day that is not after today.
 Result<std::string> pastDay(const jsonx::Object& body, const char* key, const std::string& today);
