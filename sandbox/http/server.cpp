@@ -157,6 +157,9 @@ Result<> Server::listen() {
   addReportRoutes(api_);
   addProfileRoutes(api_);
   addSettingsRoutes(api_);
+  addAccountRoutes(api_);
+  addAssetRoutes(api_);
+  addMarketRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);

@@ -29,6 +29,11 @@ std::unique_ptr<Command> newAlertsCmd();
 std::unique_ptr<Command> newProfileCmd();
 std::unique_ptr<Command> newAccountCmd();
 std::unique_ptr<Command> newOnboardingCmd();
+std::unique_ptr<Command> newAccountsCmd();
+std::unique_ptr<Command> newAssetsCmd();
+std::unique_ptr<Command> newMarketCmd();
+std::unique_ptr<Command> newFxCmd();
+std::unique_ptr<Command> newNetWorthCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -49,6 +54,11 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newProjectionCmd},
       {"money", newAlertsCmd},
       {"money", newProfileCmd},
+      {"money", newAccountsCmd},
+      {"money", newAssetsCmd},
+      {"money", newMarketCmd},
+      {"money", newFxCmd},
+      {"money", newNetWorthCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},
