@@ -211,6 +211,15 @@ struct app {
   // and every later caller gets the same error. Each resolver trims the word,
   // and fails with a usage error that names what the person has.
 
+  // The run's list of a noun, fetched once (every caller shares the answer).
+  const Result<jsonx::Array>& names(const Context& ctx, const noun& n) const;
+  // The id a word names, or a usage error that says what the person has.
+  Result<std::string> resolve(const Context& ctx, const Command& c, const noun& n,
+                              std::string_view word) const;
+  // `resolve`, with nullopt for a blank word or "none" (the caller clears the link).
+  Result<std::optional<std::string>> resolveRef(const Context& ctx, const Command& c, const noun& n,
+                                                std::string_view word) const;
+
   const Result<jsonx::Array>& categories(const Context& ctx) const;
   Result<std::string> categoryID(const Context& ctx, const Command& c, std::string_view word) const;
   // Category id -> the category object; empty when the list cannot be had.
@@ -231,11 +240,6 @@ struct app {
   const Result<jsonx::Array>& allAssets(const Context& ctx) const;
   Result<std::string> assetID(const Context& ctx, const Command& c, std::string_view word) const;
 
-  // ---- Shared printers ----
-
-  // The expense table: date, description, category, amount, id (cmd/expenses.cpp).
-  void expenseTable(const jsonx::Array& items, std::string_view currency,
-                    const std::map<std::string, jsonx::Value>& cats) const;
 };
 
 // The handle is valid and is a terminal.

@@ -68,6 +68,12 @@ class Flag {
     hidden_ = true;
     return *this;
   }
+  // The values the flag takes, for completion (the command still checks them).
+  Flag& choices(std::vector<std::string> values) {
+    choices_ = std::move(values);
+    return *this;
+  }
+  const std::vector<std::string>& choiceList() const { return choices_; }
 
   const std::string& name() const { return name_; }
   char shorthandChar() const { return short_; }
@@ -94,6 +100,7 @@ class Flag {
   bool persistent_ = false;
   bool changed_ = false;
   std::string default_;
+  std::vector<std::string> choices_;
   bool* b_ = nullptr;
   std::string* s_ = nullptr;
   int* i_ = nullptr;

@@ -1,10 +1,10 @@
 // The history group's printer: the change batches, newest first.
 #pragma once
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::history {
 
-void printHistory(const app& a, const jsonx::Value& page);
+void printHistory(const kit::screen& s, const jsonx::Value& page, const kit::lookups& l);
 
 }  // namespace budgora::cmd::history

@@ -104,6 +104,9 @@ struct resource {
   std::string item;  // the key of one item in an answer: "expense"
   // The question before a delete; "Delete %d %s item(s)?" when empty.
   std::string confirm = {};
+  // The noun whose names stand for an item on the command line ("Groceries"
+  // for a category); ids only when none.
+  const cmd::noun* names = nullptr;
 
   // The route of one item: the id as one escaped path segment, so that no id
   // can reach another route. "." and ".." would still climb out of the
@@ -130,6 +133,7 @@ class body {
   body(const Command& c, bool edit) : c_(c), edit_(edit) {}
 
   bool edit() const { return edit_; }
+  const Command& command() const { return c_; }
   bool given(std::string_view flag) const;
   // A text field, when not empty and (on edit) given.
   body& text(std::string_view flag, const std::string& value, std::string_view key);
