@@ -21,6 +21,8 @@ std::unique_ptr<Command> newBudgetCmd();
 std::unique_ptr<Command> newHomeCmd();
 std::unique_ptr<Command> newHistoryCmd();
 std::unique_ptr<Command> newUndoCmd();
+std::unique_ptr<Command> newFilesCmd();
+std::unique_ptr<Command> newImportsCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -36,6 +38,8 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newPlannedCmd},
       {"money", newPeopleCmd},
       {"money", newSubscriptionsCmd},
+      {"money", newImportsCmd},
+      {"money", newFilesCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},
