@@ -87,7 +87,10 @@ Result<jsonx::Object> lineChange(const Context& ctx, const app& a, const Command
   const bool personGiven = c.changed("person") && !trimSpace(f.person).empty();
   if (c.changed("person"))
     body.set("personLabel", personGiven ? jsonx::Value(f.person) : jsonx::Value());
-  if (c.changed("as") && (f.as == "repayment" || f.as == "lent") && !personGiven) {
+  // A person is needed only for a line that will be recorded: a lent line
+  // that is skipped at once records nothing, and is sent without a look.
+  const bool recorded = !actionGiven || f.action == "add";
+  if (c.changed("as") && (f.as == "repayment" || f.as == "lent") && !personGiven && recorded) {
     const jsonx::Value current = TRY(line.get(ctx));
     if (jsonx::Str(current, "personLabel").empty())
       return fail(usagef(c, "{}",
