@@ -8,9 +8,11 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "e2e/ledger_support.h"
 #include "sandbox/crypto.h"
@@ -394,6 +396,53 @@ TEST_F(Files, TheProgressLineOnATerminalOnly) {
   ASSERT_EQ(piped.code, 0) << piped.err;
   EXPECT_EQ(piped.out, "Saved big.txt (400.0 KB)\n");
   EXPECT_EQ(errLines(piped.err), "");
+}
+
+TEST_F(Files, TheUploadsShareOneProgressLine) {
+  // Storage answers late, so the line is drawn while the bytes wait there.
+  sandbox::Fault late;
+  late.method = "PUT";
+  late.path = "/storage/upload/*";
+  late.delay = std::chrono::milliseconds(600);
+  sb_->addFault(late);
+  const std::string a = file("a.txt", std::string(150000, 'a')),
+                    b = file("b.txt", std::string(50000, 'b'));
+  auto r = testpty::Run(terminal({"files", "upload", a, b}));
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->exitCode, 0) << r->output;
+  EXPECT_NE(r->output.find("Uploading (2) · "), std::string::npos) << r->output;
+  EXPECT_NE(r->output.find(" of 200.0 KB"), std::string::npos) << r->output;
+  const size_t cleared = r->output.find("\r\x1b[K", r->output.rfind("Uploading (2)"));
+  EXPECT_LT(cleared, r->output.find("Stored a.txt")) << r->output;
+  auto quiet = testpty::Run(terminal({"--quiet", "files", "upload", file("c.txt", "c")}));
+  ASSERT_TRUE(quiet) << quiet.error();
+  EXPECT_EQ(quiet->output.find("Uploading"), std::string::npos) << quiet->output;
+}
+
+TEST_F(Files, AnInterruptedDownloadLeavesNothingBehind) {
+  const std::string id = upload(file("big.txt", std::string(300000, 'x')));
+  sandbox::Fault slow;
+  slow.path = "/storage/files/*";
+  slow.paceBytes = 1000;
+  slow.paceDelay = std::chrono::milliseconds(50);
+  sb_->addFault(slow);
+  const fs::path out = dir_.path() / "out";
+  fs::create_directory(out);
+  e2e::Options o = opts();
+  o.cwd = out.string();
+  auto p = e2e::Process::Start({"files", "download", id}, o);
+  ASSERT_TRUE(p) << p.error();
+  // Interrupted once the partial file has bytes in it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::error_code ec;
+  while (fs::file_size(out / "big.txt.part", ec) == 0 || ec) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(p->Signal(SIGINT));
+  auto r = p->Wait();
+  EXPECT_EQ(r.code, 5) << r.err;
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 }  // namespace

@@ -285,4 +285,22 @@ TEST_F(Imports, ConfirmAsksAtATerminal) {
   EXPECT_TRUE(sb_->requests("POST", "/api/v1/imports/" + id_ + "/confirm").empty());
 }
 
+TEST_F(Imports, ShowAtAColourTerminal) {
+  auto r = testpty::Run(terminal({"imports", "show", id_}));
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->exitCode, 0) << r->output;
+  const std::string& o = r->output;
+  // Reasons (dim) after the descriptions, ids cut to 8, actions coloured.
+  EXPECT_NE(o.find("\x1b[2m · money in: looks like salary\x1b[0m"), std::string::npos) << o;
+  EXPECT_NE(o.find("\x1b[2m · already recorded as \"Coffee\"\x1b[0m"), std::string::npos) << o;
+  EXPECT_NE(o.find("\x1b[2m" + lines_[1].substr(0, 8) + "\x1b[0m"), std::string::npos) << o;
+  EXPECT_EQ(o.find(lines_[1]), std::string::npos) << o;
+  EXPECT_NE(o.find("\x1b[32madd\x1b[0m"), std::string::npos) << o;
+  EXPECT_NE(o.find("\x1b[33mlook\x1b[0m"), std::string::npos) << o;
+  EXPECT_NE(o.find("\x1b[36mmatch\x1b[0m"), std::string::npos) << o;
+  // The statement's own escape code never reaches the terminal.
+  EXPECT_EQ(o.find("Big\x1b[31m"), std::string::npos) << o;
+  EXPECT_NE(o.find("\x1b[36mbudgora imports confirm " + id_ + "\x1b[0m"), std::string::npos) << o;
+}
+
 }  // namespace
