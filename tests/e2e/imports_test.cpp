@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
 #include <map>
 
 #include "e2e/ledger_support.h"
@@ -301,6 +302,31 @@ TEST_F(Imports, ShowAtAColourTerminal) {
   // The statement's own escape code never reaches the terminal.
   EXPECT_EQ(o.find("Big\x1b[31m"), std::string::npos) << o;
   EXPECT_NE(o.find("\x1b[36mbudgora imports confirm " + id_ + "\x1b[0m"), std::string::npos) << o;
+}
+
+TEST_F(Imports, AStatementAttachedInAChatKeepsItsOriginalUntilDeleted) {
+  e2e::TempDir files("budgora-statement");
+  const auto csv = files.path() / "march.csv";
+  std::ofstream(csv) << "date,description,amount\n2024-03-01,Bakery,4.20\n2024-03-02,Bus,25.00\n";
+  auto asked = run({"ask", "import this statement", "--attach", csv.string()});
+  ASSERT_EQ(asked.code, 0) << asked.err;
+  auto list = run({"--json", "imports"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  const jsonx::Value doc = *jsonx::Decode(list.out);
+  const jsonx::Value* staged = nullptr;
+  for (const auto& i : jsonx::List(doc, "items"))
+    if (jsonx::Str(i, "file_name") == "march.csv") staged = &i;
+  ASSERT_NE(staged, nullptr) << list.out;
+  const std::string id = jsonx::Str(*staged, "id");
+  EXPECT_TRUE(jsonx::Bool(*staged, "has_file"));
+  EXPECT_EQ(jsonx::Str(*staged, "line_count"), "2");
+
+  auto gone = run({"imports", "delete-file", id, "--yes"});
+  ASSERT_EQ(gone.code, 0) << gone.err;
+  EXPECT_EQ(gone.out, "Deleted the file · status review\n");
+  auto again = run({"imports", "delete-file", id, "--yes"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_EQ(errLines(again.err), "budgora: the import " + id + " has no stored file\n");
 }
 
 }  // namespace
