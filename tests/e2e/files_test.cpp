@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -443,6 +444,26 @@ TEST_F(Files, AnInterruptedDownloadLeavesNothingBehind) {
   auto r = p->Wait();
   EXPECT_EQ(r.code, 5) << r.err;
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(Files, OutsideTextIsCleanedBeforeTheTerminal) {
+  const std::string hostile = R"({"id": "d1", "filename": "a\u001b]0;owned\u0007.pdf",
+    "title": "Line\nbreak\u001b[2J", "docType": "rec\u009bipt", "format": "pdf",
+    "docDate": "2026-01-01", "issuer": "Shop\r\u202eevil", "total": {"amount": "1.00",
+    "currency": "EUR"}, "size": 10, "storedSize": 10, "status": "ready", "textStatus": "ready",
+    "pages": 1, "createdAt": "2026-01-01T00:00:00Z"})";
+  answer("GET", "/api/v1/documents", 200, R"({"items": [)" + hostile + R"(], "nextCursor": ""})");
+  answer("GET", "/api/v1/documents/d1", 200, R"({"document": )" + hostile + "}");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"files"}, std::vector<std::string>{"files", "show", "d1"}}) {
+    auto r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* bad : {"\x1b", "\x07", "\r", "\xc2\x9b", "\u202e"})
+      EXPECT_EQ(r.out.find(bad), std::string::npos) << args.back() << ": " << r.out;
+    if (args.size() == 1) {  // the header and one row, whatever the title held
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    }
+  }
 }
 
 }  // namespace
