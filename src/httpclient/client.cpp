@@ -484,12 +484,7 @@ class Call {
     if (!upload_ || fstat(fileno(upload_.get()), &st) != 0)
       return fail(where() + ": cannot read " + req_.bodyFile);
     t_.upload = upload_.get();
-    t_.onSent = &req_.onSent;
-    set(CURLOPT_POST, 1L);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-    set(CURLOPT_READFUNCTION, &onRead);
-    set(CURLOPT_READDATA, &t_);
-    setMethod("POST");
+    streamBody(static_cast<uint64_t>(st.st_size));
     return {};
   }
 
@@ -497,13 +492,18 @@ class Call {
     if (::lseek(req_.bodyFd, 0, SEEK_SET) != 0)
       return fail(where() + ": cannot read the file to send: " + std::strerror(errno));
     t_.uploadFd = req_.bodyFd;
+    streamBody(req_.bodyLength);
+    return {};
+  }
+
+  // A body read piece by piece by onRead, `length` bytes announced.
+  void streamBody(uint64_t length) {
     t_.onSent = &req_.onSent;
     set(CURLOPT_POST, 1L);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req_.bodyLength));
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
     set(CURLOPT_READFUNCTION, &onRead);
     set(CURLOPT_READDATA, &t_);
     setMethod("POST");
-    return {};
   }
 
   // Drives the transfer to its end, or until the context ends; libcurl's

@@ -79,7 +79,7 @@ void listOn(Command& c) {
 }
 
 std::unique_ptr<Command> statusCmd() {
-  auto c = Command::make("status", "how many files there are and how much space they use");
+  auto c = Command::make("status", "How many files there are and how much space they use");
   c->args(noArgs());
   c->run(run([](const Context& ctx, app& a, Command&, std::vector<std::string>) {
     return kit::showItem(ctx, a, "Loading", "documents/status", "", need::none, printStatus);
@@ -244,7 +244,7 @@ std::unique_ptr<Command> textCmd() {
 
 std::unique_ptr<Command> newFilesCmd() {
   kit::group g(kDocuments, "files",
-               "stores, searches, reads and downloads the user's financial documents");
+               "Store, search, read and download your financial documents");
   g.aliases({"file", "documents"}).longHelp(kGroupLong).example(kGroupExample);
   listOn(g.root());
   auto list = Command::make("list", "List or search files (name, title, issuer and text)");
