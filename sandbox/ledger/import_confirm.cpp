@@ -4,6 +4,8 @@
 // still in review; the stored original can be deleted for good.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "sandbox/files/files.h"
 #include "sandbox/http/router.h"
 #include "sandbox/ids.h"
@@ -158,7 +160,12 @@ Reply undo(Call& c) {
   if (imp->status == "review") {
     imp->status = "discarded";
   } else if (imp->status == "confirmed") {
-    if (auto refused = undoBatch(c.st, imp->batchId)) return std::move(*refused);
+    // Its batch may have been undone through the history already.
+    const auto& batches = c.st.ledger.batches;
+    auto b = std::ranges::find(batches, imp->batchId, &Batch::id);
+    const bool undone = b != batches.end() && b->undoneAt != 0;
+    if (!undone)
+      if (auto refused = undoBatch(c.st, imp->batchId)) return std::move(*refused);
     // Undone, it is open for review again and can be confirmed once more.
     imp->status = "review";
     imp->batchId.clear();

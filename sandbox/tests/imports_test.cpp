@@ -215,6 +215,14 @@ TEST_F(Imports, ConfirmWritesOneBatchAndUndoTakesItBack) {
   EXPECT_TRUE(jsonx::List(led, "people-entries").empty());
   EXPECT_EQ(jsonx::List(led, "people").size(), 1u);
   EXPECT_FALSE(jsonx::IsNull(jsonx::List(led, "batches").back(), "undoneAt"));
+
+  // Confirmed again, and undone through the history: the import follows.
+  Answer again = post("/api/v1/imports/" + id + "/confirm", "");
+  ASSERT_EQ(again.status, 200) << again.body;
+  ASSERT_EQ(post("/api/v1/changes/" + jsonx::Str(again.doc, "batchId") + "/undo", "").status, 200);
+  Answer follows = post("/api/v1/imports/" + id + "/undo", "");
+  ASSERT_EQ(follows.status, 200) << follows.body;
+  EXPECT_EQ(jsonx::Str(follows.doc, "import", "status"), "review");
 }
 
 TEST_F(Imports, DiscardAndTheAccount) {
