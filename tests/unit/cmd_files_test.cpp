@@ -7,6 +7,7 @@
 
 #include "cmd/files/files.h"
 #include "cmd/imports/imports.h"
+#include "inprocess.h"
 
 namespace budgora::cmd {
 namespace {
@@ -64,6 +65,58 @@ TEST(Imports, LineType) {
     auto v = jsonx::Decode(c.line);
     ASSERT_TRUE(v) << c.line;
     EXPECT_EQ(imports::lineType(*v), c.want) << c.line;
+  }
+}
+
+// The texts each command prints for the service's answers, in this process.
+TEST(FilesAndImports, PrintedAnswers) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> routes;
+    std::string out, err;
+  };
+  const std::string doc = R"({"id": "0123456789ab", "filename": "scan.pdf", "title": "",
+      "docType": "", "format": "pdf", "status": "ready", "textStatus": "processing",
+      "size": 2500, "storedSize": 1200, "pages": null, "createdAt": "2026-01-02T03:04:05Z"})";
+  const Case cases[] = {
+      {{"imports"},
+       {{"GET imports?limit=50", R"({"items": [], "nextCursor": ""})"}},
+       "",
+       "No statement imports yet. Import one with: budgora ask \"import this statement\" "
+       "--attach bill.pdf\n"},
+      {{"files"}, {{"GET documents?limit=50", R"({"items": []})"}}, "", "No files match.\n"},
+      // Ready but its text is not: both said; no total is a dash; the next page named.
+      {{"files", "list", "--limit", "1"},
+       {{"GET documents?limit=1", R"({"items": [)" + doc + R"(], "nextCursor": "c2"})"}},
+       "NAME      TYPE  DATE  ISSUER  TOTAL    SIZE  STATUS                 ID\n"
+       "scan.pdf  —     —     —           —  2.5 KB  ready/text processing  0123456789ab\n"
+       "more: --cursor c2 (or --all)\n",
+       ""},
+      {{"files", "show", "0123456789ab"},
+       {{"GET documents/0123456789ab", R"({"document": )" + doc + "}"}},
+       "Name    scan.pdf\nTitle   —\nType    — · pdf\nDate    —\nIssuer  —\n"
+       "Size    2.5 KB (stored 1.2 KB)\nStatus  ready · text processing\nPages   —\n"
+       "Added   2026-01-02T03:04:05Z\nID      0123456789ab\n",
+       ""},
+      {{"files", "text", "a", "b"},
+       {{"POST documents/texts", R"({"items": [], "remaining": []})"}},
+       "",
+       "No text is ready for these files (see `budgora files show <id>`).\n"},
+      {{"imports", "undo", "i1", "--yes"},
+       {{"POST imports/i1/undo", R"({"import": {"id": "i1", "status": "discarded"}})"}},
+       "Undone · status discarded\n",
+       ""},
+      {{"imports", "delete-file", "i1", "--yes"},
+       {{"DELETE imports/i1/file", R"({"import": {"id": "i1", "status": ""}})"}},
+       "Deleted the file\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    InProcess p;
+    p.routes = c.routes;
+    EXPECT_EQ(p.run(c.args), 0) << c.args[0] << " " << p.err;
+    EXPECT_EQ(p.out, c.out) << c.args.back();
+    EXPECT_EQ(p.err, c.err) << c.args.back();
   }
 }
 
