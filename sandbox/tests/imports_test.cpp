@@ -27,7 +27,7 @@ class Imports : public LedgerTest {
   // Stages the statement through the assistant's tool; the import's id.
   std::string stage(const std::string& account = "null") {
     Answer a =
-        post("/api/v1/chat/tools/call", R"({"name": "stage_statement_import", "chat_id": "chat-1",
+        post("/api/v1/chat/tools/call", R"({"name": "start_statement_import", "chat_id": "chat-1",
       "args": {"account_id": )" + account + R"(, "lines": [
         {"occurred_on": "2026-11-02", "description": "ACME PAYROLL", "amount": "2500.00", "kind": "expense"},
         {"occurred_on": "2026-11-03", "description": "Transfer to savings", "amount": "300", "kind": "expense"},

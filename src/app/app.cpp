@@ -206,8 +206,12 @@ RunFn run(runner body) {
     } catch (...) {
       r = fail("unexpected failure");
     }
-    if (a->session && a->session->Changed()) c.globals().changedData = true;
-    const bool timedOut = !r && derived.deadlinePassed() && !ctx.cancelled();
+    if (a->changedData()) c.globals().changedData = true;
+    // A silent record has already reported the end itself, its one JSON
+    // document included; a time-out record on top would be a second one.
+    const output::Error* own = r ? nullptr : output::recordOf(r.error());
+    const bool timedOut =
+        !r && derived.deadlinePassed() && !ctx.cancelled() && !(own && own->Silent);
     // Release anything still waiting on the derived context.
     derived.cancel();
     if (timedOut) {

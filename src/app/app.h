@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <istream>
@@ -84,6 +85,19 @@ struct call {
 };
 using Transport = std::function<Result<Answer>(const Context&, const call&)>;
 
+// What a run has changed, for a failure after it to say. A tool call is a
+// POST whatever the tool does, so it counts only when its answer shows a
+// change; every other write the service took counts.
+struct runChanges {
+  std::atomic<bool> made{false};
+  // A tool was called; the session's record of writes then says nothing.
+  std::atomic<bool> toolCalled{false};
+};
+
+// Whether an answered tool call changed data: a write answers with the id of
+// the change batch that undoes it.
+bool toolChanged(const jsonx::Object& toolAnswer);
+
 // One job of `parallel`: its value, or its error.
 struct outcome {
   std::optional<jsonx::Value> v;
@@ -116,6 +130,12 @@ struct app {
   // The lists names are resolved against, shared by copies of this app so
   // that one run fetches each list once.
   std::shared_ptr<runCache> cache = newRunCache();
+  // Shared by copies too, like the cache.
+  std::shared_ptr<runChanges> changes = std::make_shared<runChanges>();
+  // Records that an answered tool call changed data.
+  void noteToolAnswer(const jsonx::Object& toolAnswer) const;
+  // Whether this run has changed data so far.
+  bool changedData() const;
 
   // ---- Messages on the error stream ----
   //
@@ -184,6 +204,10 @@ struct app {
   // Runs `count` jobs, at most 8 at once; outcomes in index order.
   std::vector<outcome> parallel(const Context& ctx, std::string_view label, int count,
                                 const Job& job) const;
+  // The one worker pool: job(0) ... job(count - 1), started in index order,
+  // with at most `width` (clamped to 1-kMaxInFlight) running at once; returns
+  // when every job has. A job must not throw.
+  static void bounded(int count, int width, const std::function<void(int)>& job);
   // Runs a few unrelated pieces of work side by side (a request and the
   // lookups its printer needs) and returns when all have; no spinner.
   static void together(const std::vector<std::function<void()>>& work);
@@ -239,7 +263,6 @@ struct app {
                                      std::string_view word) const;
   const Result<jsonx::Array>& allAssets(const Context& ctx) const;
   Result<std::string> assetID(const Context& ctx, const Command& c, std::string_view word) const;
-
 };
 
 // The handle is valid and is a terminal.
@@ -274,6 +297,9 @@ Result<std::string> resolveAPIURL(std::string_view flagValue);
 bool isLoopback(std::string_view host);
 // The run function of a command whose body talks to the service.
 RunFn run(runner body);
+
+// The most jobs `app::bounded` keeps in flight.
+inline constexpr int kMaxInFlight = 32;
 
 // The service's base URL when neither --api-url nor BUDGORA_API_URL is given.
 inline constexpr std::string_view kDefaultAPIURL = "https://api.budgora.com";

@@ -172,10 +172,51 @@ std::optional<std::string> Body::bytes() const {
 
 // ---- Requests ----
 
+namespace {
+
+// A request that went out and got no answer, or a gateway's answer in place
+// of the service's (502, 504): whether the service made the change is unknown.
+// The routes that run the assistant's tools directly.
+bool isToolRoute(std::string_view path) {
+  if (path.starts_with('/')) path.remove_prefix(1);
+  if (path.starts_with("api/v1/")) path.remove_prefix(7);
+  return path.starts_with("chat/tools/");
+}
+
+bool outcomeUnknown(const Err& e) {
+  if (e.is(httpclient::ErrRequestSent)) return true;
+  const auth::HTTPError* h = e.as<auth::HTTPError>();
+  return h && (h->Status == 502 || h->Status == 504);
+}
+
+}  // namespace
+
+bool toolChanged(const jsonx::Object& answer) {
+  const jsonx::Value* ok = answer.find("ok");
+  const jsonx::Value* result = answer.find("result");
+  if (!ok || !ok->asBool() || !*ok->asBool() || !result) return false;
+  return !jsonx::Str(*result, "batchId").empty() || !jsonx::Str(*result, "batch_id").empty();
+}
+
+void app::noteToolAnswer(const jsonx::Object& answer) const {
+  if (toolChanged(answer)) changes->made = true;
+}
+
+bool app::changedData() const {
+  if (changes->made) return true;
+  return !changes->toolCalled && session && session->Changed();
+}
+
 Result<Answer> app::send(const Context& ctx, std::string_view method, std::string_view path,
                          const Body& body) const {
   auto a = transfer(ctx, method, path, body);
-  if (!a && method != "GET" && a.error().is(httpclient::ErrRequestSent))
+  if (a && method != "GET") {
+    if (isToolRoute(path))
+      changes->toolCalled = true;
+    else
+      changes->made = true;
+  }
+  if (!a && method != "GET" && outcomeUnknown(a.error()))
     return fail(Err::mark(ErrMaybeSaved, a.error()));
   return a;
 }
@@ -341,6 +382,12 @@ Result<> app::confirm(const Command& c, bool yes, std::string_view question) con
   errs.Flush();
   std::string line;
   if (in) std::getline(*in, line);
+  // An answer ended by Enter left the terminal on a fresh line; one ended by
+  // the end of input did not, and what follows must not join the prompt.
+  if (!in || in->eof()) {
+    errs.Write("\n");
+    errs.Flush();
+  }
   // The first word of the line: "yes please" is a yes.
   size_t b = line.find_first_not_of(" \t\r\v\f");
   std::string word;
@@ -358,33 +405,34 @@ Result<> app::confirm(const Command& c, bool yes, std::string_view question) con
   return fail(output::asErr(std::move(r)));
 }
 
-namespace {
-
-// Runs job(0) ... job(count - 1), at most `width` at once: that many workers
-// take the jobs in index order, each starting the next one when its job
-// returns. Returns when every job has.
-void sideBySide(int count, int width, const std::function<void(int)>& job) {
+// A thread per job cost more than most jobs here: each start maps a stack and
+// a malloc arena, and with dozens starting at once the process spends its time
+// in the kernel's address-space lock rather than on the network. `width`
+// workers that each take the next index keep the same bound with no start-up
+// after the first, and the calling thread is one of them.
+void app::bounded(int count, int width, const std::function<void(int)>& job) {
+  if (count <= 0) return;
+  width = std::min(std::clamp(width, 1, kMaxInFlight), count);
   std::atomic<int> next{0};
   auto worker = [&] {
     for (int i = next++; i < count; i = next++) job(i);
   };
   std::vector<std::jthread> workers;
+  workers.reserve(size_t(width - 1));
   try {
-    for (int w = 0; w < std::min(count, width); ++w) workers.emplace_back(worker);
+    for (int w = 1; w < width; ++w) workers.emplace_back(worker);
   } catch (const std::system_error&) {
-    // No thread to spare: this thread works through the rest itself.
-    worker();
+    // No thread to spare: fewer workers, the same jobs.
   }
+  worker();
 }
-
-}  // namespace
 
 std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, int count,
                                    const Job& job) const {
   std::vector<outcome> outs(size_t(std::max(count, 0)));
   if (count <= 0) return outs;
   ui::Spinner s = spin(std::string(label) + " (" + std::to_string(count) + ")");
-  sideBySide(count, kParallelJobs, [&](int i) {
+  bounded(count, kParallelJobs, [&](int i) {
     outcome& o = outs[size_t(i)];
     try {
       auto r = job(ctx, i);
@@ -403,7 +451,7 @@ std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, i
 }
 
 void app::together(const std::vector<std::function<void()>>& work) {
-  sideBySide(int(work.size()), int(work.size()), [&](int i) { work[size_t(i)](); });
+  bounded(int(work.size()), int(work.size()), [&](int i) { work[size_t(i)](); });
 }
 
 Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<outcome>& outcomes,

@@ -48,7 +48,7 @@ class Imports : public Ledger {
 
   std::string stage() {
     auto v = call("POST", "/api/v1/chat/tools/call",
-                  R"({"name": "stage_statement_import", "chat_id": "c1",
+                  R"({"name": "start_statement_import", "chat_id": "c1",
       "args": {"account_id": null, "lines": [
         {"occurred_on": "2026-11-02", "description": "ACME PAYROLL", "amount": "2500.00", "kind": "expense"},
         {"occurred_on": "2026-11-03", "description": "Transfer to savings", "amount": "300.00", "kind": "expense"},

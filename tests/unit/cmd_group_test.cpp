@@ -114,30 +114,6 @@ const std::pair<std::string, std::string> kAccounts = {
     "GET accounts?includeArchived=true",
     R"({"items": [{"id": "a1", "name": "Main"}, {"id": "a2", "name": "Visa"}]})"};
 
-std::vector<std::string> sentLines(const InProcess& p) {
-  std::vector<std::string> out;
-  for (const call& k : p.sent) {
-    std::string line = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
-    if (k.body) {
-      // The body without its indentation, so a case reads on one line.
-      std::string body;
-      for (size_t i = 0; i < k.body->size(); ++i) {
-        char ch = (*k.body)[i];
-        if (ch == '\n') {
-          while (i + 1 < k.body->size() && (*k.body)[i + 1] == ' ') ++i;
-          continue;
-        }
-        if (ch == ' ' && !body.empty() && body.back() == ':') continue;
-        body += ch;
-      }
-      line += " " + body;
-    }
-    out.push_back(std::move(line));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 InProcess widgetRun() {
   InProcess p;
   p.extend = [](Command& root) { root.add(widgets()); };
@@ -180,7 +156,7 @@ TEST(Group, EachVerbSendsItsRequestAndPrintsWithItsLookups) {
     InProcess p = widgetRun();
     p.routes.push_back(k.answer);
     EXPECT_EQ(p.run(k.args), 0) << p.err;
-    EXPECT_EQ(sentLines(p), k.sent);
+    EXPECT_EQ(p.lines(), k.sent);
     EXPECT_EQ(p.out, k.out);
   }
 }
@@ -204,7 +180,7 @@ TEST(Group, ChecksAndNamesFailBeforeTheWrite) {
     InProcess p = widgetRun();
     EXPECT_EQ(p.run(k.args), 2) << p.err;
     EXPECT_NE(p.err.find(k.err), std::string::npos) << p.err;
-    EXPECT_EQ(sentLines(p), k.sent);
+    EXPECT_EQ(p.lines(), k.sent);
   }
 }
 
@@ -231,7 +207,7 @@ TEST(Group, JsonSendsNoLookups) {
   InProcess p = widgetRun();
   p.routes.push_back({"GET widgets/w1", R"({"widget": {"name": "Cog"}})"});
   EXPECT_EQ(p.run({"widgets", "get", "w1", "--json"}), 0) << p.err;
-  EXPECT_EQ(sentLines(p), std::vector<std::string>{"GET widgets/w1"});
+  EXPECT_EQ(p.lines(), std::vector<std::string>{"GET widgets/w1"});
   EXPECT_EQ(p.out, "{\n  \"widget\": {\n    \"name\": \"Cog\"\n  }\n}\n");
 }
 

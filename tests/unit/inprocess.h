@@ -3,6 +3,7 @@
 // service or a process per case.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -31,6 +32,40 @@ struct InProcess {
   std::vector<std::pair<std::string, std::pair<int, std::string>>> failing;
   // Adds commands of a test's own to the real tree before it runs.
   std::function<void(Command& root)> extend;
+
+  // Each request as "METHOD path body" (the body on one line), sorted: the
+  // lookups beside a main request may go out in any order.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const call& k : sent) {
+      std::string line = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
+      if (k.body) line += " " + oneLine(*k.body);
+      out.push_back(std::move(line));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // A JSON text on one line: white space outside strings dropped.
+  static std::string oneLine(std::string_view pretty) {
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < pretty.size(); ++i) {
+      const char ch = pretty[i];
+      if (inString) {
+        out += ch;
+        if (ch == '\\' && i + 1 < pretty.size())
+          out += pretty[++i];
+        else if (ch == '"')
+          inString = false;
+        continue;
+      }
+      if (ch == '"') inString = true;
+      if (ch == '\n' || ch == ' ') continue;  // outside a string, layout only
+      out += ch;
+    }
+    return out;
+  }
 
   int run(std::vector<std::string> args) {
     std::mutex m;

@@ -173,7 +173,7 @@ class body {
   const Command& c_;
   bool edit_;
   jsonx::Object o_;
-  std::optional<Err> err_;
+  mutable std::optional<Err> err_;
 };
 
 // ---- Scaffolds ----
@@ -233,10 +233,6 @@ struct listing {
 Result<> list(const Context& ctx, app& a, const listing& l,
               const std::function<void(const jsonx::Value&)>& print);
 
-// The ID column: the whole id on plain output; at a colour terminal the first
-// 8 characters of a longer one, dim (enough to tell rows apart).
-cell idCell(const ui::Term& t, const std::string& id);
-
 // One GET under a spinner with the lookups its printer needs run beside it;
 // then `show` (the answer with --json, else `print`).
 Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
@@ -260,12 +256,10 @@ struct detail {
 
 // ---- Jobs in flight ----
 
-// The most jobs `bounded` keeps in flight.
-inline constexpr int kMaxInFlight = 32;
-// Runs job(0) ... job(count - 1), started in index order, with at most `width`
-// (clamped to 1-kMaxInFlight) running at once: that many workers, the calling
-// thread one of them, each take the next job when their last one returns.
-// Returns when every job has. A job must not throw.
-void bounded(int count, int width, const std::function<void(int)>& job);
+// The app's worker pool, for jobs that are not requests of `parallel`.
+inline constexpr int kMaxInFlight = cmd::kMaxInFlight;
+inline void bounded(int count, int width, const std::function<void(int)>& job) {
+  app::bounded(count, width, job);
+}
 
 }  // namespace budgora::cmd::kit
