@@ -22,6 +22,13 @@ std::unique_ptr<Command> newBudgetCmd();
 std::unique_ptr<Command> newHomeCmd();
 std::unique_ptr<Command> newHistoryCmd();
 std::unique_ptr<Command> newUndoCmd();
+std::unique_ptr<Command> newReportsCmd();
+std::unique_ptr<Command> newTimelineCmd();
+std::unique_ptr<Command> newProjectionCmd();
+std::unique_ptr<Command> newAlertsCmd();
+std::unique_ptr<Command> newProfileCmd();
+std::unique_ptr<Command> newAccountCmd();
+std::unique_ptr<Command> newOnboardingCmd();
 std::unique_ptr<Command> newFilesCmd();
 std::unique_ptr<Command> newImportsCmd();
 
@@ -39,6 +46,11 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newPlannedCmd},
       {"money", newPeopleCmd},
       {"money", newSubscriptionsCmd},
+      {"money", newReportsCmd},
+      {"money", newTimelineCmd},
+      {"money", newProjectionCmd},
+      {"money", newAlertsCmd},
+      {"money", newProfileCmd},
       {"money", newImportsCmd},
       {"money", newFilesCmd},
       {"ai", newAskCmd},
@@ -51,6 +63,8 @@ std::vector<TopLevel> topLevelCommands() {
       {"account", newLoginCmd},
       {"account", newLogoutCmd},
       {"account", newWhoamiCmd},
+      {"account", newAccountCmd},
+      {"account", newOnboardingCmd},
       {"cli", newVersionCmd},
       {"cli", newUpdateCmd},
       {"", newSelfUpdateCmd},
