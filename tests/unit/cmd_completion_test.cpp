@@ -94,7 +94,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"budgora ", "categories expenses help"},
+    {"budgora ", "categories expenses guide help"},
     {"budgora ex", "expenses"},
     {"budgora exp", "expenses"},
     {"budgora __", ""},
