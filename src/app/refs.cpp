@@ -9,6 +9,7 @@
 #include "cli/usage.h"
 #include "core/fold.h"
 #include "format/format.h"
+#include "store/namecache.h"
 
 namespace budgora::cmd {
 
@@ -67,6 +68,7 @@ const Result<jsonx::Array>& fill(cachedList& slot, const app& a, const Context& 
       slot.items = fail(v.error());
     else
       slot.items = jsonx::List(*v, "items");
+    if (slot.items) store::remember(a.apiURL, path, *slot.items);  // for shell completion
   });
   return slot.items;
 }
@@ -262,6 +264,7 @@ Result<std::string> app::subscriptionID(const Context& ctx, const Command& c,
   // Not cached: subscriptions are often added in the same session they are named.
   auto v = fetch(ctx, "GET", "subscriptions?status=all");
   if (!v) return fail(v.error());
+  store::remember(apiURL, "subscriptions", jsonx::List(*v, "items"));  // for shell completion
   return matchSubscription(c, jsonx::List(*v, "items"), w);
 }
 

@@ -15,6 +15,8 @@
 
 namespace budgora::cmd {
 
+std::unique_ptr<Command> newCompleteCmd();
+
 namespace {
 
 constexpr const char* kShort = "Budgora from the terminal, for people and AI agents";
@@ -75,6 +77,7 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
   root->add(newHelpCmd()).group("cli");
   root->add(newCompletionCmd());
   root->add(newManCmd());
+  root->add(newCompleteCmd());
   walk(*root, wrapArgs);
   return root;
 }

@@ -18,7 +18,8 @@ void bindFields(Command& c, categoryFlags& f, bool edit) {
   c.flag(f.color, "color", "color: " + fmt::format("{}", fmt::join(colorKeys(), ", ")));
   c.flag(f.budget, "budget", "monthly budget, or \"none\"");
   c.flag(f.group, "group",
-         "living (default) or business: business spending is shown apart from living costs");
+         "living (default) or business: business spending is shown apart from living costs")
+      .choices({"living", "business"});
   c.flag(f.business, "business", "same as --group business (--business=false: living)");
   if (edit) c.flag(f.sort, "sort", "position in the list");
 }

@@ -69,7 +69,7 @@ Result<setRequest> setPerson(const Command& c, const setFlags& f, std::string_vi
 }
 
 void entryFilters::bind(Command& c) {
-  c.flag(kind, "kind", "lent or repaid");
+  c.flag(kind, "kind", "lent or repaid").choices(kKinds);
   c.flag(month, "month", "a month, YYYY-MM");
   c.flag(from, "from", "from this date, YYYY-MM-DD");
   c.flag(to, "to", "up to this date, YYYY-MM-DD");
@@ -92,7 +92,7 @@ std::string entriesPath(std::string_view personPath, const entryFilters& f) {
 
 void entryFlags::bind(Command& c, bool edit) {
   if (edit) {
-    c.flag(kind, "kind", "lent or repaid");
+    c.flag(kind, "kind", "lent or repaid").choices(kKinds);
     c.flag(amount, "amount", "new amount");
     c.flag(description, "description", "new description");
     c.flag(person, "person", "move it to another person (name or id)");

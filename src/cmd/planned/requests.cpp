@@ -15,8 +15,8 @@ void bindFields(Command& c, fields& f, bool edit) {
     c.flag(f.description, "description", "new description");
   }
   c.flag(f.currency, "currency", "currency of the amount (default: your main currency)");
-  c.flag(f.kind, "kind", "expense (default) or income");
-  c.flag(f.group, "group", "living (default) or business");
+  c.flag(f.kind, "kind", "expense (default) or income").choices({"expense", "income"});
+  c.flag(f.group, "group", "living (default) or business").choices({"living", "business"});
   c.flag(f.note, "note", "a note (\"\" clears it)");
 }
 

@@ -13,7 +13,8 @@ std::string periodShort(std::string_view period) {
 }
 
 void listFlags::bind(Command& c) {
-  c.flag(status, "status", "active, paused, cancelled or all (default all)");
+  c.flag(status, "status", "active, paused, cancelled or all (default all)")
+      .choices({"active", "paused", "cancelled", "all"});
   c.flag(renewing, "renewing", "only active ones renewing within this many days (e.g. 14)");
 }
 
@@ -35,10 +36,11 @@ void subFlags::bind(Command& c, bool edit) {
   if (edit) {
     c.flag(name, "name", "new name");
     c.flag(amount, "amount", "new amount");
-    c.flag(status, "status", "active, paused or cancelled");
+    c.flag(status, "status", "active, paused or cancelled")
+        .choices({"active", "paused", "cancelled"});
   }
   c.flag(currency, "currency", "currency of the amount (default: your main currency)");
-  c.flag(period, "period", "monthly (default), yearly, quarterly or weekly");
+  c.flag(period, "period", "monthly (default), yearly, quarterly or weekly").choices(kPeriods);
   c.flag(next, "next-renewal", "the next renewal date, YYYY-MM-DD (\"none\" clears it)");
   c.flag(category, "category", "category name or id (\"none\" clears it)");
   c.flag(account, "account", "the account or card it is charged to (\"none\" clears it)");
