@@ -129,6 +129,7 @@ Plain output
   CODEX_SANDBOX, GEMINI_CLI, CURSOR_AGENT).
 
 Other
+  budgora guide                 this guide (--json: {"guide": ...})
   budgora logout                sign out and forget the login here
   budgora version [--json]      the version and the update status
   budgora <command> --help      every command's own help
