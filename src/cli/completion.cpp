@@ -173,6 +173,9 @@ struct Dialect {
   std::function<std::string(const std::vector<Candidate>&)> print;
   // A command printing one word per line, without descriptions.
   std::function<std::string(const std::vector<std::string>&)> words;
+  // How a lookup gives its one answer: bash and zsh set __budgora_r, so that
+  // a Tab forks no subshell per word; fish prints it.
+  std::function<std::string(std::string_view)> answer;
   std::string fnOpen;   // "name() {" / "function name --argument-names ..."
   std::string fnClose;  // "}" / "end"
 };
@@ -211,7 +214,7 @@ std::string tables(const Command& root, const Dialect& d,
       std::string child = n.path.empty() ? k->name() : n.path + " " + k->name();
       std::vector<std::string> pats{n.path + "|" + k->name()};
       for (const auto& a : k->aliasList()) pats.push_back(n.path + "|" + a);
-      step.push_back({pats, "echo " + d.quote(child)});
+      step.push_back({pats, d.answer(child)});
     }
     std::vector<std::string> vf;
     for (const auto& f : valueFlags(*n.cmd)) vf.push_back(n.path + "|" + f);
@@ -224,12 +227,12 @@ std::string tables(const Command& root, const Dialect& d,
       if (!f->choiceList().empty())
         choices.push_back({spellings(n.path, *f), d.words(f->choiceList())});
       else if (std::string noun = flagNoun(*f); !noun.empty())
-        flagNouns.push_back({spellings(n.path, *f), "echo " + d.quote(noun)});
+        flagNouns.push_back({spellings(n.path, *f), d.answer(noun)});
     }
     auto nouns = argNouns(*n.cmd);
     for (size_t i = 0; i < nouns.size(); ++i)
       if (!nouns[i].empty())
-        argNounArms.push_back({{n.path + "|" + std::to_string(i)}, "echo " + d.quote(nouns[i])});
+        argNounArms.push_back({{n.path + "|" + std::to_string(i)}, d.answer(nouns[i])});
   }
   std::string out;
   out += fn("__budgora_step") + d.cases(pairSubject, step) + d.fnClose + "\n\n";
@@ -261,6 +264,7 @@ Dialect posix(char sep, bool withDesc) {
     for (const auto& w : ws) out.append(" ").append(sq(w));
     return out;
   };
+  d.answer = [](std::string_view v) { return "__budgora_r=" + sq(v); };
   d.fnClose = "}";
   return d;
 }
@@ -277,33 +281,37 @@ const char* kBashMain = R"SH(__budgora_names() {
   esac
   local -a api=()
   [[ -n "$__budgora_api" ]] && api=(--api-url "$__budgora_api")
+  local q
   while IFS= read -r line; do
-    [[ -n "$line" ]] && COMPREPLY+=("$(printf '%q' "$line")")
+    [[ -n "$line" ]] || continue
+    printf -v q '%q' "$line"
+    COMPREPLY+=("$q")
   done < <("$__budgora_prog" __complete "${api[@]}" -- "$1" "$pre" 2>/dev/null)
 }
 
 __budgora_values() {
-  local choices noun
-  choices="$(__budgora_flag_choices "$1" "$2")"
-  if [[ -n "$choices" ]]; then
-    COMPREPLY=($(compgen -W "$choices" -- "$3"))
+  local __budgora_r=""
+  __budgora_flag_noun "$1" "$2"
+  if [[ -n "$__budgora_r" ]]; then
+    __budgora_names "$__budgora_r" "$3"
     return 0
   fi
-  noun="$(__budgora_flag_noun "$1" "$2")"
-  [[ -n "$noun" ]] && __budgora_names "$noun" "$3"
+  local choices
+  choices="$(__budgora_flag_choices "$1" "$2")"
+  [[ -n "$choices" ]] && COMPREPLY=($(compgen -W "$choices" -- "$3"))
   return 0
 }
 
 __budgora_arg() {
-  local noun
-  noun="$(__budgora_arg_noun "$1" "$2")"
-  [[ -n "$noun" ]] && __budgora_names "$noun" "$3"
+  local __budgora_r=""
+  __budgora_arg_noun "$1" "$2"
+  [[ -n "$__budgora_r" ]] && __budgora_names "$__budgora_r" "$3"
   return 0
 }
 
 _budgora() {
-  local cur="${COMP_WORDS[COMP_CWORD]}" cpath="" w next i skip=0 args=0 npos=0 flag=""
-  local __budgora_prog="${COMP_WORDS[0]}" __budgora_api=""
+  local cur="${COMP_WORDS[COMP_CWORD]}" cpath="" w i skip=0 args=0 npos=0 flag=""
+  local __budgora_prog="${COMP_WORDS[0]}" __budgora_api="" __budgora_r
   for ((i = 1; i < COMP_CWORD; i++)); do
     w="${COMP_WORDS[i]}"
     if ((skip > 0)); then skip=$((skip - 1)); continue; fi
@@ -322,8 +330,9 @@ _budgora() {
         continue ;;
     esac
     if ((args)); then npos=$((npos + 1)); continue; fi
-    next="$(__budgora_step "$cpath" "$w")"
-    if [[ -n "$next" ]]; then cpath="$next"; else args=1 npos=1; fi
+    __budgora_r=""
+    __budgora_step "$cpath" "$w"
+    if [[ -n "$__budgora_r" ]]; then cpath="$__budgora_r"; else args=1 npos=1; fi
   done
   COMPREPLY=()
   if ((skip > 0)); then
@@ -360,26 +369,26 @@ const char* kZshMain = R"SH(__budgora_names() {
 }
 
 __budgora_values() {
+  local __budgora_r=""
+  __budgora_flag_noun "$1" "$2"
+  if [[ -n "$__budgora_r" ]]; then __budgora_names "$__budgora_r"; return 0; fi
   local -a vals
-  local noun
   vals=("${(@f)$(__budgora_flag_choices "$1" "$2")}")
   vals=(${vals:#})
-  if ((${#vals})); then compadd -a vals; return 0; fi
-  noun="$(__budgora_flag_noun "$1" "$2")"
-  [[ -n "$noun" ]] || return 1
-  __budgora_names "$noun"
+  ((${#vals})) || return 1
+  compadd -a vals
 }
 
 __budgora_arg() {
-  local noun
-  noun="$(__budgora_arg_noun "$1" "$2")"
-  [[ -n "$noun" ]] || return 1
-  __budgora_names "$noun"
+  local __budgora_r=""
+  __budgora_arg_noun "$1" "$2"
+  [[ -n "$__budgora_r" ]] || return 1
+  __budgora_names "$__budgora_r"
 }
 
 _budgora() {
-  local cpath="" w next i skip=0 args=0 npos=0 flag=""
-  local __budgora_prog="${(Q)words[1]}" __budgora_api=""
+  local cpath="" w i skip=0 args=0 npos=0 flag=""
+  local __budgora_prog="${(Q)words[1]}" __budgora_api="" __budgora_r
   local -a cands
   for ((i = 2; i < CURRENT; i++)); do
     w="${words[i]}"
@@ -396,8 +405,9 @@ _budgora() {
         continue ;;
     esac
     if ((args)); then npos=$((npos + 1)); continue; fi
-    next="$(__budgora_step "$cpath" "$w")"
-    if [[ -n "$next" ]]; then cpath="$next"; else args=1 npos=1; fi
+    __budgora_r=""
+    __budgora_step "$cpath" "$w"
+    if [[ -n "$__budgora_r" ]]; then cpath="$__budgora_r"; else args=1 npos=1; fi
   done
   if ((skip > 0)); then __budgora_values "$cpath" "$flag" || _files; return; fi
   if [[ "${words[CURRENT]}" == -* ]]; then
@@ -555,6 +565,7 @@ std::string fishCompletion(const Command& root) {
     for (const auto& w : ws) out.append(" ").append(fq(w));
     return out;
   };
+  d.answer = [](std::string_view v) { return "echo " + fq(v); };
   d.fnClose = "end";
   auto fn = [](const std::string& name) {
     return "function " + name + " --argument-names cpath word\n";

@@ -220,13 +220,14 @@ TEST(Completion, ValueTablesComeFromTheTree) {
        }});
   auto root = NewRoot("dev", top);
   std::string out = runShell("bash", bashCompletion(*root), R"SH(source "$SCRIPT"
+noun() { __budgora_r=""; "$@"; [[ -n "$__budgora_r" ]] && echo "$__budgora_r"; }
 __budgora_flag_choices 'things list' --kind; echo "[1]"
-__budgora_flag_noun 'things list' --account; echo "[2]"
-__budgora_flag_noun 'things list' --holder; echo "[3]"
-__budgora_flag_noun 'things list' --note; __budgora_flag_choices 'things list' --note; echo "[4]"
-__budgora_flag_noun 'things list' --api-url; echo "[5]"
-for i in 0 1 2 3; do __budgora_arg_noun 'things move' $i; done; echo "[6]"
-for i in 0 1; do __budgora_arg_noun 'things show' $i; done; echo "[7]"
+noun __budgora_flag_noun 'things list' --account; echo "[2]"
+noun __budgora_flag_noun 'things list' --holder; echo "[3]"
+noun __budgora_flag_noun 'things list' --note; __budgora_flag_choices 'things list' --note; echo "[4]"
+noun __budgora_flag_noun 'things list' --api-url; echo "[5]"
+for i in 0 1 2 3; do noun __budgora_arg_noun 'things move' $i; done; echo "[6]"
+for i in 0 1; do noun __budgora_arg_noun 'things show' $i; done; echo "[7]"
 )SH");
   EXPECT_EQ(out,
             "alpha\nbeta gamma\n[1]\naccounts\n[2]\npeople\n[3]\n[4]\n[5]\npeople\nassets\n"
