@@ -185,6 +185,13 @@ void remember(std::string_view apiURL, std::string_view route, const jsonx::Arra
   }
 }
 
+void ForgetNames(std::string_view apiURL) {
+  auto dir = ConfigDirPath();
+  if (!dir) return;
+  std::error_code ec;
+  fs::remove(nameCachePath(*dir, apiURL), ec);
+}
+
 std::vector<std::string> CachedNames(std::string_view apiURL, std::string_view noun) {
   auto dir = ConfigDirPath();
   if (!dir) return {};

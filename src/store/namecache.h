@@ -58,6 +58,9 @@ std::string completionName(std::string_view raw);
 // is a convenience and never fails a command.
 void remember(std::string_view apiURL, std::string_view route, const jsonx::Array& items);
 
+// Removes the names kept for `apiURL` (at logout: they are the account's).
+void ForgetNames(std::string_view apiURL);
+
 // The names of `noun` for `apiURL` in the configuration directory, without
 // creating anything.
 std::vector<std::string> CachedNames(std::string_view apiURL, std::string_view noun);

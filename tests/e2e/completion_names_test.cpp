@@ -187,5 +187,14 @@ printf '%s|' "${COMPREPLY[@]}"; echo "${#COMPREPLY[@]}"
   EXPECT_NE(again.out.find("Eating\\ out|"), std::string::npos) << again.out;
 }
 
+// The names belong to the account: logging out removes them.
+TEST_F(CompletionNames, LogoutForgetsTheNames) {
+  refresh();
+  ASSERT_TRUE(fs::exists(cacheFile()));
+  auto r = run({"logout"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(cacheFile()));
+}
+
 }  // namespace
 }  // namespace budgora::ledgertest
