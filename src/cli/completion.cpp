@@ -410,6 +410,12 @@ _budgora() {
     if [[ -n "$__budgora_r" ]]; then cpath="$__budgora_r"; else args=1 npos=1; fi
   done
   if ((skip > 0)); then __budgora_values "$cpath" "$flag" || _files; return; fi
+  if [[ "${words[CURRENT]}" == --*=* ]] && __budgora_value_flag "$cpath" "${words[CURRENT]%%=*}"; then
+    flag="${words[CURRENT]%%=*}"
+    compset -P '*='
+    __budgora_values "$cpath" "$flag" || _files
+    return
+  fi
   if [[ "${words[CURRENT]}" == -* ]]; then
     cands=("${(@f)$(__budgora_flags "$cpath")}")
     _describe -t flags 'flag' cands
@@ -502,6 +508,18 @@ function __budgora_complete
         end
         __fish_complete_path $cur
         return
+    end
+    if string match -q -- '--*=*' $cur
+        set -l given (string split -m 1 -- '=' $cur)
+        if __budgora_value_flag "$cpath" $given[1]
+            set -l vals (__budgora_flag_choices "$cpath" $given[1])
+            set -l noun (__budgora_flag_noun "$cpath" $given[1])
+            if test -n "$noun"
+                set vals (__budgora_names $prog "$api" $noun)
+            end
+            printf '%s\n' "$given[1]="$vals
+            return
+        end
     end
     if string match -q -- '-*' $cur
         __budgora_flags "$cpath"

@@ -120,15 +120,17 @@ TEST_F(CompletionNames, ZshAndFishGetTheNamesThemselves) {
     auto r = shell("zsh", R"SH(compdef() { :; }
 _files() { echo FILES; }
 compadd() { print -rl -- "${(@P)2}"; }
+compset() { :; }
 source "$SCRIPT"
 words=(budgora expenses list --category ''); CURRENT=5; _budgora; echo ---
+words=(budgora expenses list --owner=); CURRENT=4; _budgora; echo ---
 words=(budgora categories edit ''); CURRENT=4; _budgora; echo ---
 words=(budgora expenses list --kind ''); CURRENT=5; _budgora; echo ---
 words=(budgora expenses list --limit ''); CURRENT=5; _budgora
 )SH");
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<std::string> want = all;
-    want.push_back("---");
+    for (const char* w : {"---", "mine", "other", "all", "---"}) want.push_back(w);
     want.insert(want.end(), all.begin(), all.end());
     for (const char* w : {"---", "expense", "refund", "---", "FILES"}) want.push_back(w);
     EXPECT_EQ(lines(r.out), want) << r.out;
@@ -137,7 +139,8 @@ words=(budgora expenses list --limit ''); CURRENT=5; _budgora
     auto r = shell("fish", R"SH(source $SCRIPT
 complete -C'budgora expenses list --category '; echo ---
 complete -C'budgora categories edit Ca'; echo ---
-complete -C'budgora subscriptions list --status '
+complete -C'budgora subscriptions list --status '; echo ---
+complete -C'budgora expenses list --category=Ea'
 )SH");
     ASSERT_EQ(r.code, 0) << r.err;
     auto got = lines(r.out);
@@ -150,6 +153,8 @@ complete -C'budgora subscriptions list --status '
     EXPECT_NE(std::find(sep, got.end(), "Caf\u00e9"), got.end()) << r.out;
     for (const char* w : {"active", "paused", "cancelled", "all"})
       EXPECT_NE(std::find(sep, got.end(), w), got.end()) << w << "\n" << r.out;
+    // The value of --flag=value completes with the flag kept before it.
+    EXPECT_EQ(got.back(), "--category=Eating out") << r.out;
   }
   EXPECT_FALSE(fs::exists(work_.path() / "PWNED"));
 }
