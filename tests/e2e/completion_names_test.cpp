@@ -192,6 +192,15 @@ printf '%s|' "${COMPREPLY[@]}"; echo "${#COMPREPLY[@]}"
   EXPECT_NE(again.out.find("Eating\\ out|"), std::string::npos) << again.out;
 }
 
+// Listing the categories refreshes their names as well.
+TEST_F(CompletionNames, AListingRefreshesTheNames) {
+  auto r = run({"categories"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto names = store::cachedIn(config_.path(), base_, "categories").names;
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Tom's"), names.end());
+}
+
 // The names belong to the account: logging out removes them.
 TEST_F(CompletionNames, LogoutForgetsTheNames) {
   refresh();

@@ -1,4 +1,5 @@
 #include "cmd/kit/kit.h"
+#include "store/namecache.h"
 
 namespace budgora::cmd::kit {
 
@@ -138,6 +139,9 @@ Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::str
   auto got = loadAll(ctx, a, label, {std::string(path)}, beside);
   if (!got) return fail(got.error());
   const jsonx::Value& doc = got->front();
+  // A whole, unfiltered list (`budgora categories`) is what completion offers.
+  if (path.find('?') == std::string_view::npos)
+    store::remember(a.apiURL, path, jsonx::List(doc, "items"));
   return a.show(doc, [&] { print(doc); });
 }
 
