@@ -146,11 +146,12 @@ bool coveredElsewhere(const Command& c) {
   return std::find(std::begin(kCovered), std::end(kCovered), c.name()) != std::end(kCovered);
 }
 
-// The first two command lines of a group's examples, or its use line.
+// Two command lines of a group's examples, the first that fit the guide's
+// width (else the shortest), or its use line when it has none.
 std::vector<std::string> exampleLines(const Command& c) {
-  std::vector<std::string> out;
+  std::vector<std::string> all;
   std::string_view ex = c.exampleText();
-  while (!ex.empty() && out.size() < 2) {
+  while (!ex.empty()) {
     size_t nl = ex.find('\n');
     std::string_view line = ex.substr(0, nl);
     ex = nl == std::string_view::npos ? std::string_view() : ex.substr(nl + 1);
@@ -158,12 +159,21 @@ std::vector<std::string> exampleLines(const Command& c) {
     std::string_view cmd = line.substr(lead);
     while (!cmd.empty() && (cmd.back() == ' ' || cmd.back() == '\r')) cmd.remove_suffix(1);
     if (cmd.starts_with("budgora ") || cmd.starts_with("echo ") || cmd.starts_with("printf "))
-      out.emplace_back(cmd);
+      all.emplace_back(cmd);
   }
-  if (out.empty())
-    out.push_back(c.path() + (c.use().find(' ') == std::string::npos
-                                  ? std::string()
-                                  : c.use().substr(c.use().find(' '))));
+  if (all.empty()) {
+    size_t sp = c.use().find(' ');
+    return {c.path() + (sp == std::string::npos ? std::string() : c.use().substr(sp))};
+  }
+  std::vector<std::string> out;
+  for (const std::string& l : all)
+    if (out.size() < 2 && ui::VisibleWidth(l) + 4 <= kWidth) out.push_back(l);
+  std::stable_sort(all.begin(), all.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  for (const std::string& l : all)
+    if (out.size() < std::min<size_t>(2, all.size()) &&
+        std::find(out.begin(), out.end(), l) == out.end())
+      out.push_back(l);
   return out;
 }
 
