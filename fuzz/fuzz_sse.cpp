@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sse.h"
+#include "assistant/sse.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Seen {
 
 std::vector<Seen> readAll(std::string_view in, size_t split, bool& stopped) {
   std::vector<Seen> got;
-  cmd::sseReader r([&](std::string_view id, std::string_view ev, std::string_view data) {
+  assistant::sseReader r([&](std::string_view id, std::string_view ev, std::string_view data) {
     got.push_back({std::string(id), std::string(ev), std::string(data)});
     // The handler stops at an event named "stop", as a terminal event does.
     return ev == "stop";

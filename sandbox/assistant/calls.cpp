@@ -39,7 +39,7 @@ ToolResult dispatchTool(State& st, const std::string& name, const jsonx::Value& 
   if (!args.isObject()) return tools::invalid("args must be a JSON object");
   if (auto r = validateArgs(jsonx::Get(*tool, "input_schema"), args); !r)
     return tools::invalid(r.error().message());
-  if (name == "stage_statement_import") return tools::stageImport(st, *args.asObject(), chatId);
+  if (name == "start_statement_import") return tools::stageImport(st, *args.asObject(), chatId);
   auto it = runners().find(name);
   if (it == runners().end())
     return std::unexpected(ToolFailure{"TOOL_UNAVAILABLE", name + " is not available here", ""});

@@ -29,7 +29,7 @@ Result<jsonx::Value> stagedLine(const jsonx::Value& line, size_t n) {
 
 ToolResult stageImport(State& st, const jsonx::Object& args, const std::string& chatId) {
   if (chatId.empty())
-    return std::unexpected(ToolFailure{"NEEDS_CHAT", "stage_statement_import works on a chat",
+    return std::unexpected(ToolFailure{"NEEDS_CHAT", "start_statement_import works on a chat",
                                        "pass the chat's id (--chat)"});
   jsonx::Value a(args);
   const std::string account = jsonx::Str(a, "account_id");

@@ -218,6 +218,18 @@ bool readable(const std::string& type, const std::string& name) {
   return false;
 }
 
+// The form's file name as it stood between the header's quotes: a
+// backslash takes the next character as it is (a quoted string's escape).
+std::string unquoted(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+    out += raw[i];
+  }
+  return out;
+}
+
 Reply upload(Call& c) {
   if (!c.req.is_multipart_form_data()) return invalid("the upload must be multipart/form-data");
   if (!c.req.has_file("chat_id") || !c.req.has_file("file"))
@@ -235,14 +247,14 @@ Reply upload(Call& c) {
   ChatAttachment a;
   a.id = newUUID();
   a.chatId = chatId;
-  a.filename = file.filename;
+  a.filename = unquoted(file.filename);
   a.contentType = file.content_type;
   a.createdAt = now;
   if (file.content.size() > kMaxFile) {
     a.status = "rejected";
     a.reason = "too_large";
     a.detail = "the file is over 4 MB";
-  } else if (!readable(file.content_type, file.filename)) {
+  } else if (!readable(file.content_type, a.filename)) {
     a.status = "rejected";
     a.reason = "unsupported_type";
     a.detail = "only PDF, PNG, JPEG, WebP and CSV files are read";

@@ -120,7 +120,7 @@ constexpr std::string_view kCatalogue = R"json({
       "available": true
     },
     {
-      "name": "stage_statement_import",
+      "name": "start_statement_import",
       "description": "Stage the lines of a bank statement shared in the chat for review. Nothing is recorded until the import is confirmed.",
       "input_schema": {
         "type": "object",

@@ -44,6 +44,13 @@ TEST(Tools, CatalogueIsWellFormed) {
   EXPECT_EQ(findTool("no_such_tool"), nullptr);
 }
 
+// The client's help texts name these tools; a name the catalogue does not
+// have sends whoever follows the help to "no tool named".
+TEST(Tools, TheNamesTheClientGivesAreListed) {
+  for (const char* name : {"add_expense", "add_expenses", "start_statement_import"})
+    EXPECT_NE(findTool(name), nullptr) << name;
+}
+
 TEST(Tools, RouteAnswersTheCatalogueToASignedInCaller) {
   auto sb = testing::start();
   ASSERT_TRUE(sb);

@@ -207,7 +207,11 @@ RunFn run(runner body) {
       r = fail("unexpected failure");
     }
     if (a->session && a->session->Changed()) c.globals().changedData = true;
-    const bool timedOut = !r && derived.deadlinePassed() && !ctx.cancelled();
+    // A silent record has already reported the end itself, its one JSON
+    // document included; a time-out record on top would be a second one.
+    const output::Error* own = r ? nullptr : output::recordOf(r.error());
+    const bool timedOut =
+        !r && derived.deadlinePassed() && !ctx.cancelled() && !(own && own->Silent);
     // Release anything still waiting on the derived context.
     derived.cancel();
     if (timedOut) {

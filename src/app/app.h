@@ -184,6 +184,10 @@ struct app {
   // Runs `count` jobs, at most 8 at once; outcomes in index order.
   std::vector<outcome> parallel(const Context& ctx, std::string_view label, int count,
                                 const Job& job) const;
+  // The one worker pool: job(0) ... job(count - 1), started in index order,
+  // with at most `width` (clamped to 1-kMaxInFlight) running at once; returns
+  // when every job has. A job must not throw.
+  static void bounded(int count, int width, const std::function<void(int)>& job);
   // Runs a few unrelated pieces of work side by side (a request and the
   // lookups its printer needs) and returns when all have; no spinner.
   static void together(const std::vector<std::function<void()>>& work);
@@ -211,6 +215,15 @@ struct app {
   // and every later caller gets the same error. Each resolver trims the word,
   // and fails with a usage error that names what the person has.
 
+  // The run's list of a noun, fetched once (every caller shares the answer).
+  const Result<jsonx::Array>& names(const Context& ctx, const noun& n) const;
+  // The id a word names, or a usage error that says what the person has.
+  Result<std::string> resolve(const Context& ctx, const Command& c, const noun& n,
+                              std::string_view word) const;
+  // `resolve`, with nullopt for a blank word or "none" (the caller clears the link).
+  Result<std::optional<std::string>> resolveRef(const Context& ctx, const Command& c, const noun& n,
+                                                std::string_view word) const;
+
   const Result<jsonx::Array>& categories(const Context& ctx) const;
   Result<std::string> categoryID(const Context& ctx, const Command& c, std::string_view word) const;
   // Category id -> the category object; empty when the list cannot be had.
@@ -230,12 +243,6 @@ struct app {
                                      std::string_view word) const;
   const Result<jsonx::Array>& allAssets(const Context& ctx) const;
   Result<std::string> assetID(const Context& ctx, const Command& c, std::string_view word) const;
-
-  // ---- Shared printers ----
-
-  // The expense table: date, description, category, amount, id (cmd/expenses.cpp).
-  void expenseTable(const jsonx::Array& items, std::string_view currency,
-                    const std::map<std::string, jsonx::Value>& cats) const;
 };
 
 // The handle is valid and is a terminal.
@@ -270,6 +277,9 @@ Result<std::string> resolveAPIURL(std::string_view flagValue);
 bool isLoopback(std::string_view host);
 // The run function of a command whose body talks to the service.
 RunFn run(runner body);
+
+// The most jobs `app::bounded` keeps in flight.
+inline constexpr int kMaxInFlight = 32;
 
 // The service's base URL when neither --api-url nor BUDGORA_API_URL is given.
 inline constexpr std::string_view kDefaultAPIURL = "https://api.budgora.com";

@@ -179,22 +179,72 @@ Result<std::string> matchAsset(const Command& c, const jsonx::Array& items, std:
   return fail(usagef(c, "no asset {}; yours are: {}", quote(word), joinNames(names)));
 }
 
+// ---- The nouns ----
+
+namespace nouns {
+const noun category{.name = "category", .route = "categories", .match = matchCategory};
+const noun account{
+    .name = "account", .route = "accounts?includeArchived=true", .match = matchAccount};
+const noun person{.name = "person", .route = "people", .match = matchPerson};
+const noun subscription{.name = "subscription",
+                        .route = "subscriptions?status=all",
+                        .match = matchSubscription,
+                        .cached = false,
+                        .idAsIs = true};
+const noun asset{.name = "asset",
+                 .route = "assets?includeSold=true&includeArchived=true",
+                 .match = matchAsset,
+                 .idAsIs = true};
+}  // namespace nouns
+
+cachedList& runCache::slot(const noun& n) {
+  std::lock_guard lock(m_);
+  auto& s = lists_[&n];
+  if (!s) s = std::make_unique<cachedList>();
+  return *s;
+}
+
 // ---- The run's lists ----
 
+const Result<jsonx::Array>& app::names(const Context& ctx, const noun& n) const {
+  return fill(cache->slot(n), *this, ctx, n.route);
+}
+
+Result<std::string> app::resolve(const Context& ctx, const Command& c, const noun& n,
+                                 std::string_view word) const {
+  const std::string w = trimWord(word);
+  if (n.idAsIs && looksLikeUUID(w)) return lowerUnicode(w);
+  if (!n.cached) {
+    auto v = TRY(fetch(ctx, "GET", n.route));
+    store::remember(apiURL, n.route, jsonx::List(v, "items"));  // for shell completion
+    return n.match(c, jsonx::List(v, "items"), w);
+  }
+  const auto& items = names(ctx, n);
+  if (!items) return fail(items.error());
+  return n.match(c, *items, w);
+}
+
+Result<std::optional<std::string>> app::resolveRef(const Context& ctx, const Command& c,
+                                                   const noun& n, std::string_view word) const {
+  const std::string w = trimWord(word);
+  if (w.empty() || equalFold(w, "none")) return std::optional<std::string>();
+  return std::optional<std::string>(TRY(resolve(ctx, c, n, w)));
+}
+
 const Result<jsonx::Array>& app::categories(const Context& ctx) const {
-  return fill(cache->categories, *this, ctx, "categories");
+  return names(ctx, nouns::category);
 }
 
 const Result<jsonx::Array>& app::accounts(const Context& ctx) const {
-  return fill(cache->accounts, *this, ctx, "accounts?includeArchived=true");
+  return names(ctx, nouns::account);
 }
 
 const Result<jsonx::Array>& app::people(const Context& ctx) const {
-  return fill(cache->people, *this, ctx, "people");
+  return names(ctx, nouns::person);
 }
 
 const Result<jsonx::Array>& app::allAssets(const Context& ctx) const {
-  return fill(cache->assets, *this, ctx, "assets?includeSold=true&includeArchived=true");
+  return names(ctx, nouns::asset);
 }
 
 std::string app::mainCurrency(const Context& ctx) const {
@@ -229,52 +279,32 @@ std::string app::accountName(const Context& ctx, std::string_view id) const {
 
 Result<std::string> app::categoryID(const Context& ctx, const Command& c,
                                     std::string_view word) const {
-  const auto& items = categories(ctx);
-  if (!items) return fail(items.error());
-  return matchCategory(c, *items, trimWord(word));
+  return resolve(ctx, c, nouns::category, word);
 }
 
 Result<std::string> app::accountID(const Context& ctx, const Command& c,
                                    std::string_view word) const {
-  const auto& items = accounts(ctx);
-  if (!items) return fail(items.error());
-  return matchAccount(c, *items, trimWord(word));
+  return resolve(ctx, c, nouns::account, word);
 }
 
 Result<std::optional<std::string>> app::accountRef(const Context& ctx, const Command& c,
                                                    std::string_view word) const {
-  const std::string w = trimWord(word);
-  if (w.empty() || equalFold(w, "none")) return std::optional<std::string>();
-  auto id = accountID(ctx, c, w);
-  if (!id) return fail(id.error());
-  return std::optional<std::string>(std::move(*id));
+  return resolveRef(ctx, c, nouns::account, word);
 }
 
 Result<std::string> app::personID(const Context& ctx, const Command& c,
                                   std::string_view word) const {
-  const auto& items = people(ctx);
-  if (!items) return fail(items.error());
-  return matchPerson(c, *items, trimWord(word));
+  return resolve(ctx, c, nouns::person, word);
 }
 
 Result<std::string> app::subscriptionID(const Context& ctx, const Command& c,
                                         std::string_view word) const {
-  const std::string w = trimWord(word);
-  if (looksLikeUUID(w)) return lowerUnicode(w);
-  // Not cached: subscriptions are often added in the same session they are named.
-  auto v = fetch(ctx, "GET", "subscriptions?status=all");
-  if (!v) return fail(v.error());
-  store::remember(apiURL, "subscriptions", jsonx::List(*v, "items"));  // for shell completion
-  return matchSubscription(c, jsonx::List(*v, "items"), w);
+  return resolve(ctx, c, nouns::subscription, word);
 }
 
 Result<std::string> app::assetID(const Context& ctx, const Command& c,
                                  std::string_view word) const {
-  const std::string w = trimWord(word);
-  if (looksLikeUUID(w)) return lowerUnicode(w);
-  const auto& items = allAssets(ctx);
-  if (!items) return fail(items.error());
-  return matchAsset(c, *items, w);
+  return resolve(ctx, c, nouns::asset, word);
 }
 
 }  // namespace budgora::cmd

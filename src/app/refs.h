@@ -4,6 +4,7 @@
 // only read them, so they can be tried on any list.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,10 +23,31 @@ struct cachedList {
   Result<jsonx::Array> items;
 };
 
+// A kind of thing people name on the command line: where its list is, how a
+// word is matched against it. A new noun is one more of these.
+struct noun {
+  std::string_view name;   // "category"
+  std::string_view route;  // the list, with the query it needs
+  Result<std::string> (*match)(const Command&, const jsonx::Array&, std::string_view);
+  // Fetched once per run; a noun often added in the same session is not.
+  bool cached = true;
+  // A UUID is taken as the id without fetching the list.
+  bool idAsIs = false;
+};
+
+namespace nouns {
+extern const noun category, account, person, subscription, asset;
+}
+
 struct runCache {
-  cachedList categories, accounts, people, assets;
+  // One slot per noun, made on first use.
+  cachedList& slot(const noun& n);
   std::once_flag currencyOnce;
   std::string currency;
+
+ private:
+  std::mutex m_;
+  std::map<const noun*, std::unique_ptr<cachedList>> lists_;
 };
 
 std::shared_ptr<runCache> newRunCache();

@@ -358,33 +358,34 @@ Result<> app::confirm(const Command& c, bool yes, std::string_view question) con
   return fail(output::asErr(std::move(r)));
 }
 
-namespace {
-
-// Runs job(0) ... job(count - 1), at most `width` at once: that many workers
-// take the jobs in index order, each starting the next one when its job
-// returns. Returns when every job has.
-void sideBySide(int count, int width, const std::function<void(int)>& job) {
+// A thread per job cost more than most jobs here: each start maps a stack and
+// a malloc arena, and with dozens starting at once the process spends its time
+// in the kernel's address-space lock rather than on the network. `width`
+// workers that each take the next index keep the same bound with no start-up
+// after the first, and the calling thread is one of them.
+void app::bounded(int count, int width, const std::function<void(int)>& job) {
+  if (count <= 0) return;
+  width = std::min(std::clamp(width, 1, kMaxInFlight), count);
   std::atomic<int> next{0};
   auto worker = [&] {
     for (int i = next++; i < count; i = next++) job(i);
   };
   std::vector<std::jthread> workers;
+  workers.reserve(size_t(width - 1));
   try {
-    for (int w = 0; w < std::min(count, width); ++w) workers.emplace_back(worker);
+    for (int w = 1; w < width; ++w) workers.emplace_back(worker);
   } catch (const std::system_error&) {
-    // No thread to spare: this thread works through the rest itself.
-    worker();
+    // No thread to spare: fewer workers, the same jobs.
   }
+  worker();
 }
-
-}  // namespace
 
 std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, int count,
                                    const Job& job) const {
   std::vector<outcome> outs(size_t(std::max(count, 0)));
   if (count <= 0) return outs;
   ui::Spinner s = spin(std::string(label) + " (" + std::to_string(count) + ")");
-  sideBySide(count, kParallelJobs, [&](int i) {
+  bounded(count, kParallelJobs, [&](int i) {
     outcome& o = outs[size_t(i)];
     try {
       auto r = job(ctx, i);
@@ -403,7 +404,7 @@ std::vector<outcome> app::parallel(const Context& ctx, std::string_view label, i
 }
 
 void app::together(const std::vector<std::function<void()>>& work) {
-  sideBySide(int(work.size()), int(work.size()), [&](int i) { work[size_t(i)](); });
+  bounded(int(work.size()), int(work.size()), [&](int i) { work[size_t(i)](); });
 }
 
 Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<outcome>& outcomes,

@@ -67,9 +67,8 @@ class Loopback {
 
   // Binds 127.0.0.1 on a port the system picks; the port.
   Result<int> bind() {
-    auto made = loopback::New({}, [this](const Param& param) { return callback(param); });
-    if (!made) return fail(made.error());
-    svr_ = std::move(*made);
+    auto made = TRY(loopback::New({}, [this](const Param& param) { return callback(param); }));
+    svr_ = std::move(made);
     errno = 0;
     int port = svr_->bind();
     if (port <= 0) {
@@ -136,32 +135,27 @@ class Done {
 Result<store::Credentials> login(const Context& ctx, std::string_view apiURL,
                                  const httpclient::Client& http, std::string clientID,
                                  const Prompt& prompt, LoginOptions opts) {
-  auto md = Discover(ctx, http, apiURL);
-  if (!md) return fail(md.error());
+  auto md = TRY(Discover(ctx, http, apiURL));
 
-  auto verifier = randomToken();
-  if (!verifier) return fail(verifier.error());
-  auto state = randomToken();
-  if (!state) return fail(state.error());
-  const std::string challenge = pkceChallenge(*verifier);
+  auto verifier = TRY(randomToken());
+  auto state = TRY(randomToken());
+  const std::string challenge = pkceChallenge(verifier);
 
-  Loopback loopback(*state, md->Issuer);
-  auto port = loopback.bind();
-  if (!port) return fail(port.error());
-  const std::string redirectURI = fmt::format("http://127.0.0.1:{}/callback", *port);
+  Loopback loopback(state, md.Issuer);
+  auto port = TRY(loopback.bind());
+  const std::string redirectURI = fmt::format("http://127.0.0.1:{}/callback", port);
 
   if (!clientID.empty()) {
-    auto known = clientKnown(ctx, http, apiURL, clientID);
-    if (!known) return fail(known.error());
-    if (!*known) clientID.clear();
+    auto known = TRY(clientKnown(ctx, http, apiURL, clientID));
+    if (!known) clientID.clear();
   }
   if (clientID.empty()) {
-    auto id = Register(ctx, http, *md);
+    auto id = Register(ctx, http, md);
     if (!id) return fail(Err::wrapf("client registration failed", id.error()));
     clientID = std::move(*id);
   }
 
-  const std::string url = authorizeURL(*md, clientID, redirectURI, challenge, *state);
+  const std::string url = authorizeURL(md, clientID, redirectURI, challenge, state);
   loopback.serve();
   Done done(prompt ? prompt(url) : nullptr);
 
@@ -179,12 +173,12 @@ Result<store::Credentials> login(const Context& ctx, std::string_view apiURL,
   if (!*got) return fail(got->error());
 
   const store::Time t0 = std::chrono::system_clock::now();
-  auto tok = postToken(ctx, http, md->TokenEndpoint,
+  auto tok = postToken(ctx, http, md.TokenEndpoint,
                        {{"grant_type", "authorization_code"},
                         {"code", **got},
                         {"redirect_uri", redirectURI},
                         {"client_id", clientID},
-                        {"code_verifier", *verifier}});
+                        {"code_verifier", verifier}});
   if (!tok) return fail(Err::wrapf("code exchange failed", tok.error()));
   if (asciiLower(tok->TokenType) != "bearer")
     return fail(fmt::format("unexpected token type {}", quote(tok->TokenType)));

@@ -74,8 +74,7 @@ Result<const jsonx::Object*> objectOf(const Result<jsonx::Value>& doc) {
 
 Result<Metadata> decodeMetadata(std::string_view body) {
   auto doc = jsonx::Decode(body);
-  auto o = objectOf(doc);
-  if (!o) return fail(o.error());
+  auto o = TRY(objectOf(doc));
   Metadata md;
   std::pair<const char*, std::string*> fields[] = {
       {"issuer", &md.Issuer},
@@ -85,17 +84,15 @@ Result<Metadata> decodeMetadata(std::string_view body) {
       {"revocation_endpoint", &md.RevocationEndpoint},
   };
   for (auto& [key, dst] : fields) {
-    auto v = textField(**o, key);
-    if (!v) return fail(v.error());
-    *dst = std::move(*v);
+    auto v = TRY(textField(*o, key));
+    *dst = std::move(v);
   }
   return md;
 }
 
 Result<TokenResponse> decodeToken(std::string_view body) {
   auto doc = jsonx::Decode(body);
-  auto o = objectOf(doc);
-  if (!o) return fail(o.error());
+  auto o = TRY(objectOf(doc));
   TokenResponse t;
   std::pair<const char*, std::string*> fields[] = {
       {"access_token", &t.AccessToken},
@@ -104,13 +101,11 @@ Result<TokenResponse> decodeToken(std::string_view body) {
       {"scope", &t.Scope},
   };
   for (auto& [key, dst] : fields) {
-    auto v = textField(**o, key);
-    if (!v) return fail(v.error());
-    *dst = std::move(*v);
+    auto v = TRY(textField(*o, key));
+    *dst = std::move(v);
   }
-  auto exp = intField(**o, "expires_in");
-  if (!exp) return fail(exp.error());
-  t.ExpiresIn = *exp;
+  auto exp = TRY(intField(*o, "expires_in"));
+  t.ExpiresIn = exp;
   return t;
 }
 
@@ -163,11 +158,10 @@ Result<bool> clientKnown(const Context& ctx, const httpclient::Client& http,
   httpclient::Request req(
       "GET", std::string(apiURL) + "/api/v1/oauth/clients/" + httpclient::PathEscape(clientID));
   req.setHeader("Accept", "application/json");
-  auto resp = doDiscarding(ctx, http, req);
-  if (!resp) return fail(resp.error());
-  if (resp->status == 200) return true;
-  if (resp->status == 404) return false;
-  return fail(asErr(ReadHTTPError(*resp)));
+  auto resp = TRY(doDiscarding(ctx, http, req));
+  if (resp.status == 200) return true;
+  if (resp.status == 404) return false;
+  return fail(asErr(ReadHTTPError(resp)));
 }
 
 Result<std::string> Register(const Context& ctx, const httpclient::Client& http,
@@ -256,9 +250,8 @@ Result<> Revoke(const Context& ctx, const httpclient::Client& http, std::string_
   httpclient::Request req("POST", std::string(apiURL) + "/api/v1/oauth/revoke");
   req.setHeader("Content-Type", "application/x-www-form-urlencoded");
   req.body = httpclient::EncodeForm(form);
-  auto resp = doDiscarding(ctx, http, req);
-  if (!resp) return fail(resp.error());
-  if (resp->status != 200) return fail(fmt::format("revocation answered HTTP {}", resp->status));
+  auto resp = TRY(doDiscarding(ctx, http, req));
+  if (resp.status != 200) return fail(fmt::format("revocation answered HTTP {}", resp.status));
   return {};
 }
 

@@ -52,12 +52,10 @@ void Session::Forget() {
 
 Result<std::string> Session::Token(const Context& ctx) {
   std::lock_guard lock(mu_);
-  auto c = credentialsLocked();
-  if (!c) return fail(c.error());
-  if (!expiringSoon(*c, now())) return c->AccessToken;
-  const std::string stale = c->AccessToken;
-  auto r = WithLock(ctx, [&] { return refresh(ctx, stale); });
-  if (!r) return fail(r.error());
+  auto c = TRY(credentialsLocked());
+  if (!expiringSoon(c, now())) return c.AccessToken;
+  const std::string stale = c.AccessToken;
+  TRY(WithLock(ctx, [&] { return refresh(ctx, stale); }));
   return creds_->AccessToken;
 }
 
@@ -66,8 +64,7 @@ Result<std::string> Session::replaceStale(const Context& ctx, const std::string&
   if (ended_) return fail(*ended_);
   if (creds_ && creds_->AccessToken != stale && !expiringSoon(*creds_, now()))
     return creds_->AccessToken;
-  auto r = WithLock(ctx, [&] { return refresh(ctx, stale); });
-  if (!r) return fail(r.error());
+  TRY(WithLock(ctx, [&] { return refresh(ctx, stale); }));
   return creds_->AccessToken;
 }
 
@@ -124,24 +121,20 @@ Result<> Session::refresh(const Context& ctx, const std::string& stale) {
 
 Result<httpclient::Response> Session::Do(const Context& ctx, const RequestFactory& factory,
                                          const httpclient::Sink& sink) {
-  auto token = Token(ctx);
-  if (!token) return fail(token.error());
+  auto token = TRY(Token(ctx));
   for (int attempt = 1;; ++attempt) {
-    auto req = factory();
-    if (!req) return fail(req.error());
-    req->setHeader("Authorization", "Bearer " + *token);
-    const bool changes = req->method != "GET" && req->method != "HEAD";
-    auto resp = HTTP.Do(ctx, *req, sink);
-    if (!resp) return fail(resp.error());
-    if (resp->ok()) {
+    auto req = TRY(factory());
+    req.setHeader("Authorization", "Bearer " + token);
+    const bool changes = req.method != "GET" && req.method != "HEAD";
+    auto resp = TRY(HTTP.Do(ctx, req, sink));
+    if (resp.ok()) {
       if (changes) changed_ = true;
       return resp;
     }
-    HTTPError h = ReadHTTPError(*resp);
+    HTTPError h = ReadHTTPError(resp);
     if (!h.AuthRequired()) return fail(asErr(std::move(h)));
     if (attempt >= 2) return fail(Err::of(ErrRefused));
-    auto next = replaceStale(ctx, *token);
-    if (!next) return fail(next.error());
+    auto next = TRY(replaceStale(ctx, token));
     token = std::move(next);
   }
 }

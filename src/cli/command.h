@@ -68,7 +68,7 @@ class Flag {
     hidden_ = true;
     return *this;
   }
-  // The fixed values the flag takes, offered by shell completion.
+  // The values the flag takes, for completion (the command still checks them).
   Flag& choices(std::vector<std::string> values) {
     choices_ = std::move(values);
     return *this;

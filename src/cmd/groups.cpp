@@ -6,6 +6,7 @@
 #include "cmd/api/api.h"
 #include "cmd/chats/chats.h"
 #include "cmd/login/login.h"
+#include "cmd/mcp/mcp.h"
 #include "cmd/update/update.h"
 
 namespace budgora::cmd {
@@ -42,6 +43,7 @@ std::vector<TopLevel> topLevelCommands() {
       {"ai", newToolsCmd},
       {"ai", newCallCmd},
       {"ai", newBatchCmd},
+      {"ai", newMCPCmd},
       {"account", newLoginCmd},
       {"account", newLogoutCmd},
       {"account", newWhoamiCmd},

@@ -91,6 +91,19 @@ inline void append(std::string& out, char32_t cp) {
   }
 }
 
+// Where to cut `s` to keep at most `n` bytes without splitting a character:
+// `n`, or less when a well-formed character starts before `n` and ends after
+// it. A cut inside a character would leave a malformed tail that a writer
+// later replaces, growing the text past the bound it was cut to.
+inline std::size_t cutAt(std::string_view s, std::size_t n) {
+  if (n >= s.size()) return s.size();
+  std::size_t p = n;
+  while (p > 0 && n - p < 3 && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) --p;
+  if (p == n) return n;
+  const std::size_t len = validLen(s, p);
+  return len > 0 && p + len > n ? p : n;
+}
+
 // Number of units (code points, malformed bytes counted one each).
 inline std::size_t count(std::string_view s) {
   std::size_t n = 0;

@@ -31,6 +31,22 @@ struct FileClose {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// A part's name as it may stand in its header: the backslash form escapes
+// quotes and backslashes only, so a control character (a line break would
+// end the header) is sent as %XX, as the default form does for CR and LF.
+std::string partName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char ch : name) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F)
+      out += fmt::format("%{:02X}", b);
+    else
+      out += ch;
+  }
+  return out;
+}
+
 std::string envOr(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
@@ -441,18 +457,22 @@ class Call {
   Result<> setMultipart() {
     mime_.reset(c_.mimeInit(handles_.easy()));
     if (!mime_) return broken("out of memory");
+    // Names and file names go out with backslash escapes (my \"bill\".csv), the
+    // form the service reads back; the default form would store %22 in them.
+    set(CURLOPT_MIME_OPTIONS, long(CURLMIMEOPT_FORMESCAPE));
     for (const auto& p : req_.multipart) {
       curl_mimepart* part = c_.mimeAddpart(mime_.get());
-      c_.mimeName(part, p.name.c_str());
+      const std::string name = partName(p.name), filename = partName(p.filename);
+      c_.mimeName(part, name.c_str());
       if (!p.path.empty()) {
         if (c_.mimeFiledata(part, p.path.c_str()) != CURLE_OK)
           return fail(where() + ": cannot read " + p.path);
         // filedata names the part after the file; an explicit name wins, and
         // an empty one means none.
-        c_.mimeFilename(part, p.filename.empty() ? nullptr : p.filename.c_str());
+        c_.mimeFilename(part, filename.empty() ? nullptr : filename.c_str());
       } else {
         c_.mimeData(part, p.data.data(), p.data.size());
-        if (!p.filename.empty()) c_.mimeFilename(part, p.filename.c_str());
+        if (!filename.empty()) c_.mimeFilename(part, filename.c_str());
       }
       if (!p.contentType.empty()) c_.mimeType(part, p.contentType.c_str());
     }

@@ -46,9 +46,8 @@ Result<> timeField(const jsonx::Object& o, std::string_view key, Time& out) {
   const jsonx::Value* v = o.find(key);
   if (!v || v->isNull()) return {};
   if (!v->asString()) return fail("member \"" + std::string(key) + "\" is not a string");
-  auto t = parseTime(*v->asString());
-  if (!t) return fail(t.error());
-  out = *t;
+  auto t = TRY(parseTime(*v->asString()));
+  out = t;
   return {};
 }
 

@@ -117,12 +117,10 @@ class keyringStore final : public Store {
     auto r =
         bounded<void>(t_.write, "removing the login",
                       [service = std::string(kService), account = account_](auto& c) -> Result<> {
-                        auto removed = secret::clear(service, account, c);
-                        if (!removed) return fail(removed.error());
-                        if (*removed) return {};
-                        auto there = secret::exists(service, account, c);
-                        if (!there) return fail(there.error());
-                        if (*there) return fail(Err::of(ErrKeyringLocked));
+                        auto removed = TRY(secret::clear(service, account, c));
+                        if (removed) return {};
+                        auto there = TRY(secret::exists(service, account, c));
+                        if (there) return fail(Err::of(ErrKeyringLocked));
                         return {};
                       });
     if (!r) return fail(lockedHint(r.error(), "remove"));
@@ -138,9 +136,8 @@ class keyringStore final : public Store {
           if (!pw || *pw) return pw;
           // libsecret answers "nothing" also when the item is
           // there but its keyring stayed locked.
-          auto there = secret::exists(service, account, c);
-          if (!there) return fail(there.error());
-          if (*there) return fail(Err::of(ErrKeyringLocked));
+          auto there = TRY(secret::exists(service, account, c));
+          if (there) return fail(Err::of(ErrKeyringLocked));
           return pw;
         });
     if (!r) return fail(lockedHint(r.error(), "read"));

@@ -12,9 +12,8 @@ Result<std::shared_ptr<Store>> Open(std::string_view apiURL, std::ostream& warn,
   std::string choice = sel ? sel : "";
   if (choice.empty() || choice == "keyring") return newKeyringStore(std::move(account), timeouts);
   if (choice == "file") {
-    auto dir = ConfigDir();
-    if (!dir) return fail(dir.error());
-    auto path = *dir / ("credentials-" + safeName(account) + ".json");
+    auto dir = TRY(ConfigDir());
+    auto path = dir / ("credentials-" + safeName(account) + ".json");
     warn << "warning: BUDGORA_CLI_CREDENTIAL_STORE=file: tokens are stored unencrypted in "
          << path.string() << " (development and testing only)\n";
     return newFileStore(std::move(path));

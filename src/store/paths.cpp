@@ -88,9 +88,8 @@ std::string safeName(std::string_view s) {
 }
 
 Result<fs::path> LockPath(std::string_view apiURL) {
-  auto dir = ConfigDir();
-  if (!dir) return fail(dir.error());
-  return *dir / ("refresh-" + safeName(Account(apiURL)) + ".lock");
+  auto dir = TRY(ConfigDir());
+  return dir / ("refresh-" + safeName(Account(apiURL)) + ".lock");
 }
 
 }  // namespace budgora::store

@@ -281,7 +281,7 @@ TEST_F(Batch, AnEmptyArrayRunsNothing) {
 TEST_F(Batch, ToolWritesAreChangeBatchesOfTheAssistant) {
   auto r = batch({"--chat", "chat-1"}, R"([
     {"id":"add","tool":"add_expense","args":{"amount":"4.20","description":"Tea","category_id":null,"occurred_on":"2026-11-03","currency":null}},
-    {"id":"stage","tool":"stage_statement_import","args":{"account_id":null,"lines":[{"occurred_on":"2026-11-01","description":"Bakery","amount":"3.10","kind":"expense"}]}}
+    {"id":"stage","tool":"start_statement_import","args":{"account_id":null,"lines":[{"occurred_on":"2026-11-01","description":"Bakery","amount":"3.10","kind":"expense"}]}}
   ])");
   ASSERT_EQ(r.code, 0) << r.err;
   auto group = sb_->requests("POST", "/api/v1/chat/tools/batch");

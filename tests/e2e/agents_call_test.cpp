@@ -122,7 +122,7 @@ TEST_F(Call, AToolFailureIsExitOneWithItsMessage) {
             "budgora: read_attachment failed: read_attachment is not available here (it needs "
             "chat_attachment)\n");
   EXPECT_EQ(r.out, "");
-  auto j = run({"--json", "call", "stage_statement_import", R"({"account_id":null,"lines":[]})"});
+  auto j = run({"--json", "call", "start_statement_import", R"({"account_id":null,"lines":[]})"});
   EXPECT_EQ(j.code, 1);
   auto v = jsonx::DecodeExact(j.out);
   ASSERT_TRUE(v) << j.out;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "e2e/assistant_support.h"
+#include "output/output.h"
 #include "ui/ui.h"
 
 using namespace budgora;
@@ -62,6 +63,22 @@ TEST_F(Ask, ReplyPrintedOnceAcrossTwoDrops) {
 }
 
 TEST_F(Ask, ResumeOfAForgottenTurnEndsDoneWithANotice) {
+  {
+    sandbox::StreamFault f;
+    f.dropAfter = 3;
+    f.forgetOnDrop = true;
+    sb_->setStreamFault(f);
+    auto r = run({"ask", "hello"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string chat = jsonx::Str(sentBody("POST", "/api/v1/chat/messages"), "chat_id");
+    EXPECT_NE(apptest::errLines(r.err).find(
+                  "budgora: warning: the reply was cut short; read the stored reply with budgora "
+                  "chats show " +
+                  chat + "\n"),
+              std::string::npos)
+        << r.err;
+    sb_->clearLog();
+  }
   sandbox::StreamFault f;
   f.dropAfter = 3;
   f.forgetOnDrop = true;
@@ -95,7 +112,71 @@ TEST_F(Ask, AnswerThatIsNotAStreamFails) {
   auto r = run({"ask", "hello"});
   EXPECT_NE(r.code, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(apptest::errLines(r.err).find("budgora: "), std::string::npos) << r.err;
+  EXPECT_EQ(apptest::errLines(r.err),
+            "budgora: the server's answer was not an event stream (HTTP 200, application/json)\n");
+}
+
+// The stream drops for good after the expense was recorded: the failure
+// names the chat and says the change may have been made, and --json keeps
+// what the turn did.
+TEST_F(Ask, StreamLostAfterAWriteToolNamesTheChatAndTheChange) {
+  sandbox::StreamFault f;
+  f.dropAfter = 3;
+  f.drops = 4;
+  sb_->setStreamFault(f);
+  auto r = run({"--json", "ask", "spent", "4", "on", "tea"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  auto doc = jsonx::DecodeExact(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  const std::string chat = jsonx::Str(sentBody("POST", "/api/v1/chat/messages"), "chat_id");
+  EXPECT_EQ(jsonx::Str(*doc, "chat_id"), chat);
+  EXPECT_EQ(jsonx::Str(*doc, "status"), "error");
+  ASSERT_EQ(jsonx::List(*doc, "tools").size(), 1u);
+  EXPECT_EQ(jsonx::Str(*doc, "tools", 0, "status"), "ok");
+  EXPECT_EQ(jsonx::Str(*doc, "error", "message"), "the reply stream ended early: unexpected EOF");
+  EXPECT_EQ(jsonx::Str(*doc, "error", "hint"), output::kHintMaybeSaved);
+  EXPECT_EQ(apptest::errLines(r.err).substr(apptest::errLines(r.err).rfind("budgora:")),
+            "budgora: the reply stream ended early: unexpected EOF\n");
+  EXPECT_EQ(jsonx::List(sb_->ledger(), "expenses").size(), 1u);
+}
+
+// A time-out in the middle of a reply line: the line is ended before the
+// error line, and the failure names the chat whose reply keeps going.
+TEST_F(Ask, TimeOutMidLineEndsTheLineAndNamesTheChat) {
+  sandbox::StreamFault f;
+  // The turn's start, the tool's two events, then the reply's first piece.
+  f.holdAfter = 4;
+  sb_->setStreamFault(f);
+  auto r = run({"ask", "--timeout", "1s", "spent", "4", "on", "tea"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  ASSERT_FALSE(r.out.empty()) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+  EXPECT_TRUE(
+      recordedReply("4.00", "Tea", lastBatchId()).starts_with(r.out.substr(0, r.out.size() - 1)))
+      << r.out;
+  const std::string chat = jsonx::Str(sentBody("POST", "/api/v1/chat/messages"), "chat_id");
+  const std::string err = apptest::errLines(r.err);
+  EXPECT_EQ(err.substr(err.find("budgora:")),
+            textLines({"budgora: warning: the reply was cut short; read the stored reply with "
+                       "budgora chats show " +
+                           chat +
+                           "; a tool ran, so its change may have been saved: check before retrying",
+                       "budgora: timed out after 1s"}));
+  sb_->clearLog();
+
+  // With --json the one document on stdout is the outcome, with the tool
+  // that ran and the time-out as its error; no error document after it.
+  auto j = run({"--json", "ask", "--timeout", "1s", "spent", "5", "on", "tea"});
+  EXPECT_EQ(j.code, 5) << j.err;
+  auto doc = jsonx::DecodeExact(j.out);
+  ASSERT_TRUE(doc) << j.out;
+  EXPECT_EQ(jsonx::Str(*doc, "status"), "error");
+  EXPECT_EQ(jsonx::List(*doc, "tools").size(), 1u);
+  EXPECT_EQ(jsonx::Str(*doc, "error", "message"), "timed out after 1s");
+  EXPECT_EQ(jsonx::Str(*doc, "error", "hint"), output::kHintMaybeSaved);
+  const std::string jerr = apptest::errLines(j.err);
+  EXPECT_EQ(jerr.substr(jerr.rfind("budgora:")), "budgora: timed out after 1s\n");
 }
 
 TEST_F(Ask, InterruptCancelsTheTurnAndExits5) {
@@ -247,6 +328,21 @@ TEST_F(Ask, UsageErrorsBeforeAnyRequest) {
     EXPECT_EQ(apptest::errLines(r.err), ledgertest::usageLine("budgora ask", c.msg)) << c.msg;
   }
   EXPECT_TRUE(sb_->requests().empty());
+}
+
+// Standard input past the message's bound is cut before a character that
+// would not fit whole, so the message stays within the bound.
+TEST_F(Ask, StdinCutAtTheBoundKeepsWholeCharacters) {
+  auto o = opts();
+  std::string in = "x";
+  for (int i = 0; i < (1 << 19); ++i) in += "\xC3\xA9";
+  ASSERT_EQ(in.size(), (size_t{1} << 20) + 1);
+  o.stdinBytes = in;
+  auto r = e2e::run({"--json", "ask", "-"}, o);
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto doc = jsonx::DecodeExact(r.out);
+  ASSERT_TRUE(doc) << r.out.substr(0, 200);
+  EXPECT_EQ(jsonx::Str(*doc, "status"), "done");
 }
 
 TEST_F(Ask, MessageFromStdinAndAHyphenAsText) {

@@ -115,6 +115,18 @@ TEST_F(Chats, AttachSendsAMultipartFormAndWaitsUntilRead) {
   EXPECT_EQ(count("GET", "/api/v1/chat/attachments/" + id), 1u);
 }
 
+// Quotes and backslashes in a file's name travel escaped with backslashes
+// and are stored as the name was.
+TEST_F(Chats, AFileNameWithQuotesIsStoredAsItIs) {
+  const std::string name = "my \"bill\" \\ march.csv";
+  const std::string csv = file(name, kStatement);
+  auto r = run({"chats", "attach", csv, "--chat", "c1", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto doc = jsonx::DecodeExact(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  EXPECT_EQ(jsonx::Str(*doc, "attachments", 0, "attachment", "filename"), name);
+}
+
 TEST_F(Chats, AttachReportsEachFileInOrder) {
   const std::string good = file("ok.csv", kStatement);
   const std::string big = file("big.csv", std::string((size_t(4) << 20) + 1, 'x'));

@@ -121,6 +121,7 @@ TEST(Body, AddAndEditRules) {
                  return std::optional<std::string>("id-" + std::string(w));
                })
           .whenOn("on", f.on, "on", true);
+      if (f.name == "typo") b.whenGiven("nmae", "x", true);
       auto o = edit ? b.takeChange() : b.take();
       got = o ? output::toJSON(*o) : "error: " + o.error().message();
       return {};
@@ -143,6 +144,8 @@ TEST(Body, AddAndEditRules) {
 })");
   EXPECT_EQ(build(true, {"--ref", "bad", "--name", "A"}), "error: no such ref");
   EXPECT_TRUE(build(true, {}).starts_with("error: nothing to change; pass at least one flag"));
+  // A rule naming a flag the command lacks fails rather than sending less.
+  EXPECT_EQ(build(false, {"--name", "typo"}), "error: the command budgora x has no flag --nmae");
 }
 
 // The seam: a command runs in-process against a stubbed request layer.

@@ -523,6 +523,34 @@ TEST_F(ClientTest, UploadsAFileAndMultipartParts) {
   std::filesystem::remove_all(dir);
 }
 
+// A part's name and file name reach the server with backslash escapes, and
+// a control character in them cannot end the part's header early.
+// A part's file name reaches the server with backslash escapes (the test
+// server shows the name as it stood between the header's quotes), and a
+// control character in it cannot end the part's header early.
+TEST_F(ClientTest, MultipartNamesUseBackslashEscapes) {
+  struct Case {
+    std::string filename, wire;
+  };
+  const std::vector<Case> cases = {
+      {"my \"bill\".csv", R"(my \"bill\".csv)"},
+      {"back\\slash.pdf", R"(back\\slash.pdf)"},
+      {"two\r\nlines.csv", "two%0D%0Alines.csv"},
+      {"tab\there.csv", "tab%09here.csv"},
+      {"plain é.png", "plain é.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wire);
+    Request form("POST", srv.url("/body"));
+    form.multipart.push_back({"chat_id", "", "", "C1", ""});
+    form.multipart.push_back({"file", c.filename, "text/csv", "a,b", ""});
+    auto r = client.Do(ctx, form);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_NE(r->body.find("\nchat_id|||C1\n"), std::string::npos) << r->body;
+    EXPECT_NE(r->body.find("\nfile|" + c.wire + "|text/csv|a,b\n"), std::string::npos) << r->body;
+  }
+}
+
 TEST_F(ClientTest, TransportFailuresNameTheRequestButNotItsQuery) {
   // A port that was free a moment ago: nothing listens there now.
   int port = 0;

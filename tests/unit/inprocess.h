@@ -3,12 +3,15 @@
 // service or a process per case.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "auth/oauth.h"
 #include "cmd/root.h"
 #include "httpclient/httpclient.h"
 #include "output/output.h"
@@ -25,6 +28,44 @@ struct InProcess {
   bool deadline = false;
   // Every request fails with this error (after recording it as sent).
   std::optional<Err> failure;
+  // Routes answered with this status and body instead (method + " " + path).
+  std::vector<std::pair<std::string, std::pair<int, std::string>>> failing;
+  // Adds commands of a test's own to the real tree before it runs.
+  std::function<void(Command& root)> extend;
+
+  // Each request as "METHOD path body" (the body on one line), sorted: the
+  // lookups beside a main request may go out in any order.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const call& k : sent) {
+      std::string line = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
+      if (k.body) line += " " + oneLine(*k.body);
+      out.push_back(std::move(line));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // A JSON text on one line: white space outside strings dropped.
+  static std::string oneLine(std::string_view pretty) {
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < pretty.size(); ++i) {
+      const char ch = pretty[i];
+      if (inString) {
+        out += ch;
+        if (ch == '\\' && i + 1 < pretty.size())
+          out += pretty[++i];
+        else if (ch == '"')
+          inString = false;
+        continue;
+      }
+      if (ch == '"') inString = true;
+      if (ch == '\n' || ch == ' ') continue;  // outside a string, layout only
+      out += ch;
+    }
+    return out;
+  }
 
   int run(std::vector<std::string> args) {
     std::mutex m;
@@ -47,6 +88,10 @@ struct InProcess {
         if (deadline) return fail(Err::of(ErrDeadlineExceeded));
         if (failure) return fail(*failure);
         const std::string key = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
+        for (const auto& [route, answer] : failing)
+          if (route == key) {
+            return fail(auth::asErr(auth::ParseHTTPError(answer.first, {}, answer.second)));
+          }
         for (const auto& [route, body] : routes)
           if (route == key) return Answer{body, {}, 200};
         return fail(output::failure(output::Exit::Failed, "not found: " + key));
@@ -55,6 +100,7 @@ struct InProcess {
     });
     std::ostringstream o, e;
     auto root = NewRoot("test");
+    if (extend) extend(*root);
     code = ExecuteRoot(*root, args, Streams{o, -1, e, -1});
     out = o.str();
     err = e.str();

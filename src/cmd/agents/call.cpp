@@ -79,12 +79,7 @@ Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std
 }
 
 Result<> printFailure(const app& a, const jsonx::Value& answer) {
-  std::string why = jsonx::Str(answer, "error", "message");
-  if (trimASCII(why).empty()) why = jsonx::Str(answer, "error", "code");
-  std::string msg = jsonx::Str(answer, "name") + " failed: " + why;
-  if (std::string hint = jsonx::Str(answer, "error", "hint"); !hint.empty())
-    msg += " (" + hint + ")";
-  msg = output::OneLine(ui::CleanLine(msg));
+  const std::string msg = agents::failureMessage(answer);
   a.errs.Println(a.errs.Color ? a.errs.Fail(msg) : "budgora: " + msg);
   a.errs.Flush();
   if (a.json)
@@ -142,18 +137,12 @@ Result<> callBody(const Context& ctx, app& a, Command& c, const CallFlags& f,
                   const std::vector<std::string>& args) {
   auto argObject = readArgs(a, c, f, args.size() > 1 ? args[1] : "");
   if (!argObject) return fail(argObject.error());
-  jsonx::Object body;
-  body.set("name", args[0]);
-  body.set("args", std::move(*argObject));
-  body.set("chat_id", trimASCII(f.chat).empty() ? jsonx::Value() : jsonx::Value(f.chat));
   const std::string name = ui::CleanLine(args[0]);
   ui::Spinner s = a.spin("Running " + (a.errs.Color ? a.errs.Bold(name) : name));
-  auto answer = a.send(ctx, "POST", "chat/tools/call", jsonx::Value(std::move(body)));
+  auto answer = agents::callTool(ctx, a, args[0], std::move(*argObject), f.chat);
   s.Stop();
   if (!answer) return fail(answer.error());
-  auto decoded = jsonx::DecodeExact(answer->body);
-  if (!decoded) return fail(Err::wrapf("unreadable answer", decoded.error()));
-  return printCall(a, *decoded, f.out);
+  return printCall(a, *answer, f.out);
 }
 
 }  // namespace

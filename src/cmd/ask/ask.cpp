@@ -3,9 +3,10 @@
 
 #include <istream>
 
-#include "app/turn.h"
+#include "assistant/turn.h"
 #include "cmd/chats/chats.h"
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace budgora::cmd {
 
@@ -43,11 +44,14 @@ Result<std::string> messageOf(const app& a, const Command& c,
   for (const std::string& w : args) msg += (msg.empty() ? "" : " ") + w;
   if (msg == "-") {
     if (!a.in) return fail(usagef(c, "cannot read the message from stdin: no standard input"));
-    // Cut silently at the limit: a message is not a file.
-    std::string got(kMaxMessage, '\0');
+    // Cut silently at the limit: a message is not a file. One byte more is
+    // read to see whether the cut falls inside a character, which is then
+    // left out whole.
+    std::string got(kMaxMessage + 1, '\0');
     a.in->read(got.data(), std::streamsize(got.size()));
     if (a.in->bad()) return fail(usagef(c, "cannot read the message from stdin: read error"));
     got.resize(size_t(a.in->gcount()));
+    got.resize(utf8::cutAt(got, kMaxMessage));
     msg = std::move(got);
   }
   msg = std::string(trimSpace(msg));
@@ -77,10 +81,11 @@ Result<> ask(const Context& ctx, app& a, const Command& c, const askFlags& f,
   body.set("content", *msg);
   if (!ids.empty()) body.set("attachment_ids", std::move(ids));
 
-  turnState t;
+  assistant::turnState t;
   t.chatID = chatID;
-  const Result<> streamed = streamTurn(ctx, a, "POST", "chat/messages", t, Body(std::move(body)));
-  return finishTurn(a, t, streamed);
+  const Result<> streamed =
+      assistant::streamTurn(ctx, a, "POST", "chat/messages", t, Body(std::move(body)));
+  return assistant::finishTurn(ctx, c, a, t, streamed);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/budget/budget.h"
-#include "cmd/kit/printers.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd {
 
@@ -29,17 +29,32 @@ constexpr const char* kSetLong =
 
 constexpr const char* kReport = "budget-vs-actual";
 
-std::unique_ptr<Command> newShowCmd(std::unique_ptr<Command> c, std::string& month) {
-  c->flag(month, "month", "the month, YYYY-MM (default: this month)");
-  c->args(noArgs());
-  c->run(
-      run([&month](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
-        if (auto ok = kit::checkMonth(cmd, "month", month); !ok) return ok;
-        return kit::showBeside(ctx, a, "Loading your budget",
-                               std::string("reports/") + kReport + query({"month", month}), {},
-                               [&](const jsonx::Value& v) { kit::printReport(a, kReport, v); });
-      }));
-  return c;
+struct showFlags {
+  std::string month;
+};
+
+kit::listVerb<showFlags> showing() {
+  return {.label = "Loading your budget",
+          .bind =
+              [](Command& c, showFlags& f) {
+                c.flag(f.month, "month", "the month, YYYY-MM (default: this month)");
+              },
+          .path = [](const Context&, const app&, const Command& c,
+                     const showFlags& f) -> Result<std::string> {
+            TRY(kit::checkMonth(c, "month", f.month));
+            return std::string("reports/") + kReport + query({"month", f.month});
+          },
+          .print = [](const kit::screen& s, const jsonx::Value& v,
+                      const kit::lookups&) { printers::printReport(s, kReport, v); }};
+}
+
+void printSaved(const kit::screen& s, const jsonx::Value& v, const kit::lookups& l) {
+  std::string line = "Budget saved";
+  if (const std::string t = jsonx::Str(v, "budgetTotal"); !t.empty())
+    line += ": " + money(t, l.currency) + " a month";
+  if (const std::string b = jsonx::Str(v, "businessBudget"); !b.empty())
+    line += " · business " + money(b, l.currency);
+  s.done(line);
 }
 
 std::unique_ptr<Command> newSetCmd() {
@@ -52,18 +67,10 @@ std::unique_ptr<Command> newSetCmd() {
   c->flag(f.categories, "category", "a category budget, name=amount or name=none (repeatable)");
   c->args(noArgs());
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
-    auto body = setBody(cmd, f, [&](std::string_view w) { return a.categoryID(ctx, cmd, w); });
-    if (!body) return fail(body.error());
-    return kit::write(ctx, a, "Saving the budget", "PUT", "budget", std::move(*body),
-                      [](const Context& ctx, const app& a, const jsonx::Value& v) {
-                        const std::string currency = a.mainCurrency(ctx);
-                        std::string line = "Budget saved";
-                        if (const std::string t = jsonx::Str(v, "budgetTotal"); !t.empty())
-                          line += ": " + money(t, currency) + " a month";
-                        if (const std::string b = jsonx::Str(v, "businessBudget"); !b.empty())
-                          line += " · business " + money(b, currency);
-                        a.done(line);
-                      });
+    jsonx::Object body =
+        TRY(setBody(cmd, f, [&](std::string_view w) { return a.categoryID(ctx, cmd, w); }));
+    return kit::writeBeside(ctx, a, "Saving the budget", "PUT", "budget", std::move(body),
+                            kit::need::currency, printSaved);
   }));
   return c;
 }
@@ -71,16 +78,15 @@ std::unique_ptr<Command> newSetCmd() {
 }  // namespace
 
 std::unique_ptr<Command> newBudgetCmd() {
-  auto group = Command::make(
-      "budget",
-      "The monthly budget (living) and the business budget: show them against spending, or set "
-      "them");
-  auto& month = group->own<std::string>();
-  auto c = newShowCmd(std::move(group), month);
-  c->longHelp(kGroupLong).example(kGroupExample);
-  c->add(newShowCmd(Command::make("show", "Budget against spending per category"), month));
-  c->add(newSetCmd());
-  return c;
+  const kit::resource budget{.noun = "budget", .path = "budget", .item = ""};
+  return kit::group(budget, "budget",
+                    "The monthly budget (living) and the business budget: show them against "
+                    "spending, or set them")
+      .longHelp(kGroupLong)
+      .example(kGroupExample)
+      .list<showFlags>(showing(), "Budget against spending per category", "show")
+      .command(newSetCmd())
+      .build();
 }
 
 }  // namespace budgora::cmd

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::budget {
 

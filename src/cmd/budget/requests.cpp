@@ -26,10 +26,8 @@ Result<jsonx::Object> setBody(const Command& c, const setFlags& f,
     const size_t eq = entry.find('=');
     if (eq == std::string::npos || trimSpace(entry.substr(0, eq)).empty())
       return fail(usagef(c, "--category {} must be name=amount", quote(entry)));
-    auto id = resolve(entry.substr(0, eq));
-    if (!id) return fail(id.error());
     jsonx::Object o;
-    o.set("id", std::move(*id));
+    o.set("id", TRY(resolve(entry.substr(0, eq))));
     o.set("budget", amountOrNone(entry.substr(eq + 1), trimmed));
     entries.emplace_back(std::move(o));
   }

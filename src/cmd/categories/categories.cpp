@@ -10,8 +10,6 @@ namespace {
 
 using namespace categories;
 
-const kit::resource kCategory{.noun = "category", .path = "categories", .item = "category"};
-
 constexpr const char* kGroupLong =
     "Categories. With no subcommand it lists them (archived ones with --archived). A category\n"
     "is given by name or id everywhere; names are at most 12 characters. Each category is in\n"
@@ -36,136 +34,80 @@ constexpr const char* kEditExample =
     "  budgora categories edit Pets --budget none";
 
 // The done line of a write that answers the category: `verb` and its name.
-kit::doneFn named(std::string verb, bool withId = false) {
-  return [verb = std::move(verb), withId](const Context&, const app& a, const jsonx::Value& v) {
+kit::view named(std::string verb, bool withId = false) {
+  return [verb = std::move(verb), withId](const kit::screen& s, const jsonx::Value& v,
+                                          const kit::lookups&) {
     const jsonx::Value& c = jsonx::Get(v, "category");
-    a.done(verb + " " + clean(jsonx::Str(c, "name")),
+    s.done(verb + " " + clean(jsonx::Str(c, "name")),
            withId ? "id " + jsonx::Str(c, "id") : std::string());
   };
 }
 
-// The item path of a category word.
-Result<std::string> pathOf(const Context& ctx, const app& a, const Command& c,
-                           std::string_view word) {
-  auto id = a.categoryID(ctx, c, word);
-  if (!id) return fail(id.error());
-  return kCategory.itemPath(c, *id);
+kit::actionDone namedAction(std::string verb) {
+  return [print = named(std::move(verb))](const kit::screen& s, const jsonx::Value& v,
+                                          const kit::lookups& l,
+                                          const std::vector<std::string>&) { print(s, v, l); };
 }
 
-std::unique_ptr<Command> newListCmd(std::unique_ptr<Command> c, bool& archived) {
-  c->flag(archived, "archived", "also show archived categories");
-  c->args(noArgs());
-  c->run(run([&archived](const Context& ctx, app& a, Command&,
-                         std::vector<std::string>) -> Result<> {
-    std::string currency;
-    return kit::showBeside(ctx, a, "Loading categories", "categories",
-                           {[&] { currency = a.mainCurrency(ctx); }}, [&](const jsonx::Value& v) {
-                             printCategories(a, jsonx::List(v, "items"), archived, currency);
-                           });
-  }));
-  return c;
+struct listFlags {
+  bool archived = false;
+};
+
+kit::listVerb<listFlags> listing() {
+  return {
+      .label = "Loading categories",
+      .bind = [](Command& c,
+                 listFlags& f) { c.flag(f.archived, "archived", "also show archived categories"); },
+      .path = [](const Context&, const app&, const Command&,
+                 const listFlags&) -> Result<std::string> { return "categories"; },
+      .needs = kit::need::currency,
+      .printFlags =
+          [](const kit::screen& s, const jsonx::Value& v, const kit::lookups& l,
+             const listFlags& f) {
+            printCategories(s, jsonx::List(v, "items"), f.archived, l.currency);
+          }};
 }
 
-std::unique_ptr<Command> newGetCmd() {
-  auto c = Command::make("get <category>", "Show one category with its rules");
-  c->args(exactly(1));
-  c->run(
-      run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto path = pathOf(ctx, a, cmd, args[0]);
-        if (!path) return fail(path.error());
-        std::string currency;
-        return kit::showBeside(ctx, a, "Loading", *path, {[&] { currency = a.mainCurrency(ctx); }},
-                               [&](const jsonx::Value& v) {
-                                 printCategories(a, {jsonx::Get(v, "category")}, true, currency);
-                               });
-      }));
-  return c;
-}
-
-std::unique_ptr<Command> newAddCmd() {
-  auto c = Command::make("add <name>", "Create a category");
-  auto& f = c->own<categoryFlags>();
-  bindFields(*c, f, false);
-  c->args(exactly(1));
-  c->run(run(
-      [&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto body = categoryBody(cmd, f, false);
-        if (!body) return fail(body.error());
-        body->set("name", args[0]);
-        return kit::write(ctx, a, "Creating", "POST", kCategory.path, std::move(*body),
-                          named("Created", true));
-      }));
-  return c;
-}
-
-std::unique_ptr<Command> newEditCmd() {
-  auto c = Command::make("edit <category>",
-                         "Rename a category or change its description, budget, color, order or "
-                         "group");
-  c->example(kEditExample);
-  auto& f = c->own<categoryFlags>();
-  bindFields(*c, f, true);
-  c->args(exactly(1));
-  c->run(run(
-      [&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto path = pathOf(ctx, a, cmd, args[0]);
-        if (!path) return fail(path.error());
-        auto body = categoryBody(cmd, f, true);
-        if (!body) return fail(body.error());
-        return kit::write(ctx, a, "Saving", "PATCH", *path, std::move(*body), named("Saved"));
-      }));
-  return c;
-}
-
-std::unique_ptr<Command> newArchiveCmd(bool archive) {
-  auto c = archive ? Command::make("archive <category>",
-                                   "Hide a category from new expenses (its expenses keep it)")
-                   : Command::make("restore <category>", "Bring an archived category back");
-  c->args(exactly(1));
-  c->run(run([archive](const Context& ctx, app& a, Command& cmd,
-                       std::vector<std::string> args) -> Result<> {
-    auto path = pathOf(ctx, a, cmd, args[0]);
-    if (!path) return fail(path.error());
-    jsonx::Object body;
-    body.set("archived", archive);
-    return kit::write(ctx, a, "Saving", "PATCH", *path, std::move(body),
-                      named(archive ? "Archived" : "Restored"));
-  }));
-  return c;
+kit::actionVerb<> archiving(bool archive) {
+  return {.use = archive ? "archive <category>" : "restore <category>",
+          .shortHelp = archive ? "Hide a category from new expenses (its expenses keep it)"
+                               : "Bring an archived category back",
+          .label = "Saving",
+          .method = "PATCH",
+          .body = [archive](const Context&, const app&, const Command&, const kit::noFlags&,
+                            const std::vector<std::string>&) -> Result<Body> {
+            jsonx::Object body;
+            body.set("archived", archive);
+            return Body(std::move(body));
+          },
+          .done = namedAction(archive ? "Archived" : "Restored")};
 }
 
 struct deleteFlags {
   std::string moveTo;
-  bool yes = false;
 };
 
-std::unique_ptr<Command> newDeleteCmd() {
-  auto c = Command::make("delete <category>",
-                         "Delete a category; its expenses move to --move-to (default Other)");
-  c->aliases({"rm"}).longHelp(kDeleteLong);
-  auto& f = c->own<deleteFlags>();
-  c->flag(f.moveTo, "move-to", "category that receives its expenses (default Other)");
-  c->flag(f.yes, "yes", "do not ask for confirmation").shorthand('y');
-  c->args(exactly(1));
-  c->run(run(
-      [&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto path = pathOf(ctx, a, cmd, args[0]);
-        if (!path) return fail(path.error());
-        if (!f.moveTo.empty()) {
-          auto to = a.categoryID(ctx, cmd, f.moveTo);
-          if (!to) return fail(to.error());
-          *path += query({"moveTo", *to});
-        }
-        if (auto ok = a.confirm(cmd, f.yes, fmt::format("Delete the category {}?", quote(args[0])));
-            !ok)
-          return ok;
-        const std::string word = args[0];
-        return kit::write(ctx, a, "Deleting", "DELETE", *path, {},
-                          [word](const Context&, const app& a, const jsonx::Value& v) {
-                            a.done("Deleted " + word, undoHint(v));
-                          });
-      }));
-  return c;
+kit::actionVerb<deleteFlags> deleting() {
+  return {
+      .use = "delete <category>",
+      .shortHelp = "Delete a category; its expenses move to --move-to (default Other)",
+      .longHelp = kDeleteLong,
+      .label = "Deleting",
+      .method = "DELETE",
+      .bind =
+          [](Command& c, deleteFlags& f) {
+            c.aliases({"rm"});
+            c.flag(f.moveTo, "move-to", "category that receives its expenses (default Other)");
+          },
+      .more = [](const Context& ctx, const app& a, const Command& c,
+                 const deleteFlags& f) -> Result<std::string> {
+        if (f.moveTo.empty()) return "";
+        return query({"moveTo", TRY(a.categoryID(ctx, c, f.moveTo))});
+      },
+      .question = "Delete the category {}?",
+      .done =
+          [](const kit::screen& s, const jsonx::Value& v, const kit::lookups&,
+             const std::vector<std::string>& args) { s.done("Deleted " + args[0], undoHint(v)); }};
 }
 
 std::unique_ptr<Command> newRuleAddCmd() {
@@ -173,16 +115,14 @@ std::unique_ptr<Command> newRuleAddCmd() {
   c->args(exactly(2));
   c->run(
       run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto path = pathOf(ctx, a, cmd, args[0]);
-        if (!path) return fail(path.error());
+        const std::string path = TRY(kit::itemRoute(ctx, a, cmd, kCategory, args[0]));
         jsonx::Object body;
         body.set("text", args[1]);
-        const std::string word = args[0];
-        return kit::write(ctx, a, "Saving", "POST", *path + "/rules", std::move(body),
-                          [word](const Context&, const app& a, const jsonx::Value& v) {
-                            a.done("Added the rule to " + word,
-                                   "rule id " + jsonx::Str(v, "rule", "id"));
-                          });
+        return kit::writeBeside(
+            ctx, a, "Saving", "POST", path + "/rules", std::move(body), kit::need::none,
+            [&](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+              s.done("Added the rule to " + args[0], "rule id " + jsonx::Str(v, "rule", "id"));
+            });
       }));
   return c;
 }
@@ -190,20 +130,18 @@ std::unique_ptr<Command> newRuleAddCmd() {
 std::unique_ptr<Command> newRuleRemoveCmd() {
   auto c = Command::make("remove <category> <rule-id>", "Remove a rule from a category");
   c->aliases({"rm", "delete"});
-  auto& yes = c->own<bool>(false);
-  c->flag(yes, "yes", "do not ask for confirmation").shorthand('y');
+  auto& yes = kit::yesFlag(*c);
   c->args(exactly(2));
   c->run(run(
       [&yes](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto path = pathOf(ctx, a, cmd, args[0]);
-        if (!path) return fail(path.error());
-        const kit::resource rules{.noun = "rule", .path = *path + "/rules", .item = "rule"};
-        auto rule = rules.itemPath(cmd, args[1]);
-        if (!rule) return fail(rule.error());
-        if (auto ok = a.confirm(cmd, yes, "Remove this rule?"); !ok) return ok;
-        return kit::write(
-            ctx, a, "Removing", "DELETE", *rule, {},
-            [](const Context&, const app& a, const jsonx::Value&) { a.done("Removed the rule"); });
+        const std::string path = TRY(kit::itemRoute(ctx, a, cmd, kCategory, args[0]));
+        const kit::resource rules{.noun = "rule", .path = path + "/rules", .item = "rule"};
+        const std::string rule = TRY(rules.itemPath(cmd, args[1]));
+        TRY(a.confirm(cmd, yes, "Remove this rule?"));
+        return kit::writeBeside(ctx, a, "Removing", "DELETE", rule, {}, kit::need::none,
+                                [](const kit::screen& s, const jsonx::Value&, const kit::lookups&) {
+                                  s.done("Removed the rule");
+                                });
       }));
   return c;
 }
@@ -219,19 +157,40 @@ std::unique_ptr<Command> newRulesCmd() {
 }  // namespace
 
 std::unique_ptr<Command> newCategoriesCmd() {
-  auto group = Command::make("categories", "Categories, their budgets and their rules");
-  auto& archived = group->own<bool>(false);
-  auto c = newListCmd(std::move(group), archived);
-  c->aliases({"category", "cat"}).longHelp(kGroupLong).example(kGroupExample);
-  c->add(newListCmd(Command::make("list", "List categories with budgets and rules"), archived));
-  c->add(newGetCmd());
-  c->add(newAddCmd());
-  c->add(newEditCmd());
-  c->add(newArchiveCmd(true));
-  c->add(newArchiveCmd(false));
-  c->add(newDeleteCmd());
-  c->add(newRulesCmd());
-  return c;
+  return kit::group(kCategory, "categories", "Categories, their budgets and their rules")
+      .aliases({"category", "cat"})
+      .longHelp(kGroupLong)
+      .example(kGroupExample)
+      .list<listFlags>(listing(), "List categories with budgets and rules")
+      .get({.shortHelp = "Show one category with its rules",
+            .needs = kit::need::currency,
+            .print = [](const kit::screen& s, const jsonx::Value& c,
+                        const kit::lookups& l) { printCategories(s, {c}, true, l.currency); },
+            .use = "get <category>"})
+      .add<categoryFlags>({.use = "add <name>",
+                           .shortHelp = "Create a category",
+                           .fields = &fieldTable(),
+                           .args = exactly(1),
+                           .finish = [](const categoryFlags&, const std::vector<std::string>& args,
+                                        jsonx::Object& body) -> Result<> {
+                             body.set("name", args[0]);
+                             return {};
+                           },
+                           .needs = kit::need::none,
+                           .done = named("Created", true),
+                           .label = "Creating"})
+      .edit<categoryFlags>({.use = "edit <category>",
+                            .shortHelp = "Rename a category or change its description, budget, "
+                                         "color, order or group",
+                            .example = kEditExample,
+                            .fields = &fieldTable(),
+                            .needs = kit::need::none,
+                            .done = named("Saved")})
+      .action(archiving(true))
+      .action(archiving(false))
+      .action(deleting())
+      .command(newRulesCmd())
+      .build();
 }
 
 }  // namespace budgora::cmd

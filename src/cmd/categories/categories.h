@@ -1,13 +1,18 @@
-// The categories group's pieces: the flag record, the body of add and edit
-// (a pure function of the flags), and the listing printer.
+// The categories group's pieces: the flag record and its field table, and the
+// printers (pure functions of the answer and the lookups).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::categories {
+
+// A category is named on the command line, so its items resolve through the
+// category noun.
+inline const kit::resource kCategory{
+    .noun = "category", .path = "categories", .item = "category", .names = &nouns::category};
 
 // The colour keys a category can have, in the order help lists them.
 const std::vector<std::string>& colorKeys();
@@ -17,15 +22,12 @@ struct categoryFlags {
   int sort = 0;
   bool business = false;
 };
-void bindFields(Command& c, categoryFlags& f, bool edit);
-
-// The body from the flags given, in their order; the usage errors of
-// --color and --group on the way; an edit that sends nothing is refused.
-Result<jsonx::Object> categoryBody(const Command& c, const categoryFlags& f, bool edit);
+// The flags of add and edit, in the order of their checks.
+const kit::table<categoryFlags>& fieldTable();
 
 // Categories in server order, archived ones only when `showArchived`: a
 // coloured list at a colour terminal, a table and rule lines otherwise.
-void printCategories(const app& a, const jsonx::Array& items, bool showArchived,
+void printCategories(const kit::screen& s, const jsonx::Array& items, bool showArchived,
                      std::string_view currency);
 
 }  // namespace budgora::cmd::categories

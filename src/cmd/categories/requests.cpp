@@ -11,42 +11,83 @@ const std::vector<std::string>& colorKeys() {
   return kKeys;
 }
 
-void bindFields(Command& c, categoryFlags& f, bool edit) {
-  if (edit) c.flag(f.name, "name", "new name (max 12 characters)");
-  c.flag(f.description, "description",
-         "what belongs in it (the assistant reads this to file expenses)");
-  c.flag(f.color, "color", "color: " + fmt::format("{}", fmt::join(colorKeys(), ", ")));
-  c.flag(f.budget, "budget", "monthly budget, or \"none\"");
-  c.flag(f.group, "group",
-         "living (default) or business: business spending is shown apart from living costs")
-      .choices({"living", "business"});
-  c.flag(f.business, "business", "same as --group business (--business=false: living)");
-  if (edit) c.flag(f.sort, "sort", "position in the list");
-}
-
 namespace {
 
-Result<> checkColor(const Command& c, const std::string& color) {
+const std::vector<std::string> kGroups = {"living", "business"};
+
+void color(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+           bool) {
+  if (!b.given(flag)) return;
   for (const std::string& k : colorKeys())
-    if (k == color) return {};
-  return fail(usagef(c, "--color must be one of {}", fmt::join(colorKeys(), ", ")));
+    if (k == text) {
+      b.set(key, text);
+      return;
+    }
+  b.check(fail(usagef(b.command(), "--color must be one of {}", fmt::join(colorKeys(), ", "))));
+}
+
+void budget(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+            bool) {
+  b.whenGiven(flag, key, clears(text) ? jsonx::Value() : jsonx::Value(text));
+}
+
+void group(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+           bool) {
+  if (b.given(flag) && b.given("business"))
+    b.check(fail(usagef(b.command(), "pass --group or --business, not both")));
+  if (b.given(flag)) b.check(kit::checkChoice(b.command(), flag, text, kGroups)).set(key, text);
+}
+
+void business(kit::body& b, std::string_view flag, std::string_view key, const std::string&,
+              bool on) {
+  b.whenGiven(flag, key, on ? "business" : "living");
 }
 
 }  // namespace
 
-Result<jsonx::Object> categoryBody(const Command& c, const categoryFlags& f, bool edit) {
-  kit::body b(c, edit);
-  if (edit) b.raw("name", f.name, "name");
-  b.nullable("description", f.description, "description");
-  if (b.given("color")) b.check(checkColor(c, f.color)).set("colorKey", f.color);
-  b.whenGiven("budget", "budget", clears(f.budget) ? jsonx::Value() : jsonx::Value(f.budget));
-  if (edit) b.whenGiven("sort", "sort", f.sort);
-  if (b.given("group") && b.given("business"))
-    b.check(fail(usagef(c, "pass --group or --business, not both")));
-  if (b.given("group"))
-    b.check(kit::checkChoice(c, "group", f.group, {"living", "business"})).set("group", f.group);
-  b.whenGiven("business", "group", f.business ? "business" : "living");
-  return edit ? b.takeChange() : b.take();
+const kit::table<categoryFlags>& fieldTable() {
+  using kit::on;
+  using kit::rule;
+  static const kit::table<categoryFlags> kTable = {
+      {.flag = "name",
+       .member = &categoryFlags::name,
+       .help = "new name (max 12 characters)",
+       .key = "name",
+       .how = rule::raw(),
+       .verbs = on::edit},
+      {.flag = "description",
+       .member = &categoryFlags::description,
+       .help = "what belongs in it (the assistant reads this to file expenses)",
+       .key = "description",
+       .how = rule::nullable()},
+      {.flag = "color",
+       .member = &categoryFlags::color,
+       .help = "color: {choices}",
+       .key = "colorKey",
+       .how = {.k = rule::kind::custom, .choices = &colorKeys(), .own = color}},
+      {.flag = "budget",
+       .member = &categoryFlags::budget,
+       .help = "monthly budget, or \"none\"",
+       .key = "budget",
+       .how = rule::custom(budget)},
+      {.flag = "sort",
+       .member = &categoryFlags::sort,
+       .help = "position in the list",
+       .key = "sort",
+       .how = rule::integer(),
+       .verbs = on::edit},
+      {.flag = "group",
+       .member = &categoryFlags::group,
+       .help = "living (default) or business: business spending is shown apart from living costs",
+       .key = "group",
+       .how = {.k = rule::kind::custom, .choices = &kGroups, .own = group}},
+      {.flag = "business",
+       .member = &categoryFlags::business,
+       .help = "same as --group business (--business=false: living)",
+       .key = "group",
+       .how = rule::custom(business)},
+  };
+  return kTable;
 }
 
 }  // namespace budgora::cmd::categories

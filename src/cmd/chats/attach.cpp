@@ -2,10 +2,15 @@
 // until the server has read it.
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "auth/session.h"
 #include "cmd/chats/chats.h"
@@ -19,27 +24,53 @@ std::string baseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
+std::unexpected<Err> overLimit(const std::string& path) {
+  return fail(output::failure(
+      output::Exit::Failed,
+      fmt::format("{} is over 4 MB, the chat's limit (store it with `budgora files upload` "
+                  "instead)",
+                  ui::CleanLine(baseName(path)))));
+}
+
+struct fdClose {
+  int fd;
+  ~fdClose() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Only a regular file is read (links followed). It is opened without
+// blocking, so a FIFO or a device named like a file cannot hold the command
+// where neither its time-out nor an interrupt reaches it, and a device's
+// endless or empty bytes never go out as a file.
 Result<std::string> readUpload(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   auto unreadable = [&](std::string why) {
     return fail(output::failure(output::Exit::Usage, "cannot read " + path + ": " + why));
   };
-  if (!in) return unreadable(std::strerror(errno));
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return unreadable("is a directory");
+  const fdClose f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (f.fd < 0) return unreadable(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return unreadable(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return unreadable("is a directory");
+  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
   // The size is checked before the bytes are read, so a huge file costs nothing.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return unreadable("cannot tell its size");
-  if (size_t(size) > kMaxAttachment)
-    return fail(output::failure(
-        output::Exit::Failed,
-        fmt::format("{} is over 4 MB, the chat's limit (store it with `budgora files upload` "
-                    "instead)",
-                    ui::CleanLine(baseName(path)))));
-  in.seekg(0);
-  std::string bytes(size_t(size), '\0');
-  if (!in.read(bytes.data(), size)) return unreadable("read failed");
+  if (uint64_t(st.st_size) > kMaxAttachment) return overLimit(path);
+  // Read to the end, which may lie past the size seen if the file grows
+  // meanwhile, but never more than one byte over the limit.
+  std::string bytes(size_t(st.st_size) + 1, '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > kMaxAttachment) return overLimit(path);
+      bytes.resize(std::min(bytes.size() * 2, kMaxAttachment + 1));
+    }
+    const ssize_t n = ::read(f.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unreadable(std::strerror(errno));
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 

@@ -1,5 +1,5 @@
 // The chats' printers: the list, one chat's messages, search matches.
-#include "app/turn.h"
+#include "assistant/turn.h"
 #include "cmd/chats/chats.h"
 #include "core/text.h"
 
@@ -52,7 +52,7 @@ void printMessages(const app& a, const jsonx::Value& answer) {
       const std::string line = "[file: " + ui::CleanLine(file) + "]";
       o.Println(o.Color ? o.Dim(line) : line);
     }
-    o.Println(renderReply(o, ui::Clean(jsonx::Str(m, "content"))));
+    o.Println(assistant::renderReply(o, ui::Clean(jsonx::Str(m, "content"))));
   }
   o.Flush();
 }

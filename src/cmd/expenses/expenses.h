@@ -1,12 +1,12 @@
-// The expenses group's pieces: its flag records, the request each command
-// makes (pure functions of the flags, testable without a server) and its
-// printers.
+// The expenses group's pieces: its flag records and field table, the request
+// each command makes (pure functions of the flags, testable without a server)
+// and its printers (pure functions of the answer and the lookups).
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::expenses {
 
@@ -23,8 +23,10 @@ struct fields {
   bool refund = false, notMine = false, mine = false, expense = false;
 };
 
+// The flags of add and edit, in the order their checks and names run.
+const kit::table<fields>& fieldTable();
+
 void bindFilters(Command& c, filters& f);
-void bindFields(Command& c, fields& f, bool edit);
 
 // The usage errors of the filters, in their order.
 Result<> checkFilters(const Command& c, const filters& f);
@@ -32,15 +34,14 @@ Result<> checkFilters(const Command& c, const filters& f);
 std::string listPath(const filters& f, std::string_view categoryID, std::string_view accountID);
 // The net of a page: expenses add, refunds subtract, exactly.
 std::string netOf(const jsonx::Array& items);
+// The amount of `add` as typed, without one leading "$".
+std::string addAmount(std::string_view typed);
 
-// The body of add and edit from the flags that were given; a later rule wins.
-Result<jsonx::Object> fieldsBody(const Context& ctx, const app& a, const Command& c,
-                                 const fields& f, bool edit);
-
-// "●Groceries" with the category's dot, or "—".
-cell categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
-                  const std::string& id);
+// A page of the listing: the table and its net, or the note when empty.
+void printList(const kit::screen& s, const jsonx::Value& page, const kit::lookups& l);
 // The detail view of `get`.
-void printExpense(const Context& ctx, const app& a, const jsonx::Value& e);
+void printExpense(const kit::screen& s, const jsonx::Value& e, const kit::lookups& l);
+// "Recorded €3.50 · Tea on 2026-12-01" with its id and undo hint.
+void printRecorded(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
 
 }  // namespace budgora::cmd::expenses

@@ -1,20 +1,25 @@
+#include <fmt/format.h>
+
 #include "cmd/expenses/expenses.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd::expenses {
 
-cell categoryCell(const ui::Term& t, const std::map<std::string, jsonx::Value>& cats,
-                  const std::string& id) {
-  auto it = cats.find(id);
-  if (it == cats.end()) return "—";
-  cell name(jsonx::Str(it->second, "name"));
-  if (name.empty()) return "—";
-  return dot(t, jsonx::Str(it->second, "colorKey")) + name;
+void printList(const kit::screen& s, const jsonx::Value& page, const kit::lookups& l) {
+  const jsonx::Array& items = jsonx::List(page, "items");
+  if (items.empty()) {
+    s.info("No expenses match.");
+    return;
+  }
+  printers::expenseTable(s, items, l.currency, l.categories);
+  s.moreLine(page,
+             fmt::format("{} expenses · net {}", items.size(), money(netOf(items), l.currency)));
 }
 
-void printExpense(const Context& ctx, const app& a, const jsonx::Value& e) {
-  const std::string currency = a.mainCurrency(ctx);
-  const auto cats = a.categoryByID(ctx);
-  const ui::Term& t = a.out;
+void printExpense(const kit::screen& s, const jsonx::Value& e, const kit::lookups& l) {
+  const std::string& currency = l.currency;
+  const auto& cats = l.categories;
+  const ui::Term& t = s.out();
   kit::detail d{.width = 13, .rows = {}};
   d.row("Description", jsonx::Str(e, "description"));
   d.row("Date", jsonx::Str(e, "occurredOn"));
@@ -23,13 +28,13 @@ void printExpense(const Context& ctx, const app& a, const jsonx::Value& e) {
   if (!original.empty() && original != currency)
     d.row("Original",
           money(jsonx::Str(e, "originalAmount"), original) + " at " + jsonx::Str(e, "fxRate"));
-  cell category = categoryCell(t, cats, jsonx::Str(e, "categoryId"));
+  cell category = printers::categoryCell(t, cats, jsonx::Str(e, "categoryId"));
   auto cat = cats.find(jsonx::Str(e, "categoryId"));
   if (cat != cats.end() && jsonx::Str(cat->second, "group") == "business")
     category += " (business)";
   d.row("Category", category);
   if (const std::string account = jsonx::Str(e, "accountId"); !account.empty()) {
-    cell name(a.accountName(ctx, account));
+    cell name(l.accountName(account));
     d.row("Account", name.empty() ? cell(account) : name);
   }
   if (jsonx::Str(e, "kind") == "refund") d.row("Kind", "refund");
@@ -48,35 +53,11 @@ void printExpense(const Context& ctx, const app& a, const jsonx::Value& e) {
   d.print(t);
 }
 
-}  // namespace budgora::cmd::expenses
-
-namespace budgora::cmd {
-
-void app::expenseTable(const jsonx::Array& items, std::string_view currency,
-                       const std::map<std::string, jsonx::Value>& cats) const {
-  const ui::Term& t = out;
-  table tb{
-      .headers = {"DATE", "DESCRIPTION", "CATEGORY", "AMOUNT", "ID"}, .rows = {}, .right = {3}};
-  tb.rows.reserve(items.size());
-  for (const jsonx::Value& e : items) {
-    const std::string text = jsonx::Str(e, "description");
-    cell description = t.Color ? cell(one(text, 38)) : cell(text);
-    if (jsonx::Str(e, "owner") == "other") {
-      cell label(jsonx::Str(e, "otherLabel"));
-      if (trimSpace(label.str()).empty()) label = "someone else";
-      description += styled(t, &ui::Term::Dim, " (not mine: " + label + ")");
-    }
-    cell amount = amountCell(t, e, currency);
-    const std::string original = jsonx::Str(e, "originalCurrency");
-    if (!original.empty() && original != currency)
-      amount = styled(t, &ui::Term::Dim, money(jsonx::Str(e, "originalAmount"), original) + " → ") +
-               amount;
-    tb.rows.push_back({jsonx::Str(e, "occurredOn"), std::move(description),
-                       expenses::categoryCell(t, cats, jsonx::Str(e, "categoryId")),
-                       std::move(amount), kit::idCell(t, jsonx::Str(e, "id"))});
-  }
-  tb.print(*stdOut, t);
-  stdOut->flush();
+void printRecorded(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l) {
+  const jsonx::Value& e = jsonx::Get(answer, "expense");
+  s.done(fmt::format("Recorded {} · {} on {}", money(jsonx::Str(e, "amount"), l.currency),
+                     clean(jsonx::Str(e, "description")), clean(jsonx::Str(e, "occurredOn"))),
+         kit::idAndUndo(jsonx::Str(e, "id"), answer));
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::cmd::expenses

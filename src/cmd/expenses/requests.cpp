@@ -17,27 +17,103 @@ void bindFilters(Command& c, filters& f) {
   kit::bindPage(c, f.page);
 }
 
-void bindFields(Command& c, fields& f, bool edit) {
-  c.flag(f.date, "date",
-         edit ? "new date, YYYY-MM-DD" : "date it happened, YYYY-MM-DD (default: today)");
-  c.flag(f.currency, "currency",
-         edit ? "currency of --amount (default: your main currency; converted at that day's rate)"
-              : "currency of the amount (default: your main currency; converted at that day's "
-                "rate)");
-  c.flag(f.category, "category",
-         edit ? "move it to this category (name or id)" : "category name or id (default: Other)");
-  c.flag(f.note, "note", "a note");
-  c.flag(f.refund, "refund", "money back (subtracted from totals)");
-  c.flag(f.notMine, "not-mine", "someone else's expense (left out of totals)");
-  c.flag(f.label, "label", "whose it is, for a \"Not mine\" expense");
-  c.flag(f.account, "account",
-         edit ? "the account or card it was paid from (name, id or last 4; \"none\" clears it)"
-              : "the account or card it was paid from (name, id or last 4)");
-  if (!edit) return;
-  c.flag(f.amount, "amount", "new amount");
-  c.flag(f.description, "description", "new description");
-  c.flag(f.mine, "mine", "mark it as yours again");
-  c.flag(f.expense, "expense", "mark a refund as an ordinary expense again");
+namespace {
+
+// Marking it as yours again also forgets whose it was.
+void mineAgain(kit::body& b, std::string_view flag, std::string_view, const std::string&, bool on) {
+  if (b.edit() && b.given(flag) && on) b.set("owner", "mine").set("otherLabel", nullptr);
+}
+
+// Naming whose it is on add makes it someone else's.
+void whose(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+           bool) {
+  b.nullable(flag, text, key);
+  if (!b.edit() && b.given(flag)) b.set("owner", "other");
+}
+
+}  // namespace
+
+std::string addAmount(std::string_view typed) {
+  if (typed.starts_with('$')) typed.remove_prefix(1);
+  return std::string(typed);
+}
+
+const kit::table<fields>& fieldTable() {
+  using kit::on;
+  using kit::rule;
+  static const kit::table<fields> kTable = {
+      {.flag = "date",
+       .member = &fields::date,
+       .help = "date it happened, YYYY-MM-DD (default: today)",
+       .key = "occurredOn",
+       .how = rule::looseDate(),
+       .editHelp = "new date, YYYY-MM-DD"},
+      {.flag = "currency",
+       .member = &fields::currency,
+       .help = "currency of the amount (default: your main currency; converted at that day's "
+               "rate)",
+       .key = "currency",
+       .how = rule::upper(),
+       .editHelp = "currency of --amount (default: your main currency; converted at that day's "
+                   "rate)"},
+      {.flag = "category",
+       .member = &fields::category,
+       .help = "category name or id (default: Other)",
+       .key = "categoryId",
+       .how = rule::id(nouns::category),
+       .editHelp = "move it to this category (name or id)"},
+      {.flag = "note",
+       .member = &fields::note,
+       .help = "a note",
+       .key = "note",
+       .how = rule::nullable()},
+      {.flag = "account",
+       .member = &fields::account,
+       .help = "the account or card it was paid from (name, id or last 4)",
+       .key = "accountId",
+       .how = rule::ref(nouns::account),
+       .editHelp = "the account or card it was paid from (name, id or last 4; \"none\" clears it)"},
+      {.flag = "refund",
+       .member = &fields::refund,
+       .help = "money back (subtracted from totals)",
+       .key = "kind",
+       .how = rule::when("refund")},
+      {.flag = "expense",
+       .member = &fields::expense,
+       .help = "mark a refund as an ordinary expense again",
+       .key = "kind",
+       .how = rule::whenGiven("expense"),
+       .verbs = on::edit},
+      {.flag = "not-mine",
+       .member = &fields::notMine,
+       .help = "someone else's expense (left out of totals)",
+       .key = "owner",
+       .how = rule::when("other")},
+      {.flag = "mine",
+       .member = &fields::mine,
+       .help = "mark it as yours again",
+       .key = "owner",
+       .how = rule::custom(mineAgain),
+       .verbs = on::edit},
+      {.flag = "label",
+       .member = &fields::label,
+       .help = "whose it is, for a \"Not mine\" expense",
+       .key = "otherLabel",
+       .how = rule::custom(whose)},
+      {.flag = "amount",
+       .member = &fields::amount,
+       .help = "new amount",
+       .key = "amount",
+       .how = rule::raw(),
+       .verbs = on::edit},
+      {.flag = "description",
+       .member = &fields::description,
+       .help = "new description",
+       .key = "description",
+       .how = rule::raw(),
+       .verbs = on::edit},
+  };
+  return kTable;
 }
 
 Result<> checkFilters(const Command& c, const filters& f) {
@@ -64,27 +140,6 @@ std::string netOf(const jsonx::Array& items) {
   for (const jsonx::Value& it : items)
     net.add(jsonx::Str(it, "amount"), jsonx::Str(it, "kind") == "refund");
   return net.text();
-}
-
-Result<jsonx::Object> fieldsBody(const Context& ctx, const app& a, const Command& c,
-                                 const fields& f, bool edit) {
-  auto category = [&](std::string_view w) { return a.categoryID(ctx, c, w); };
-  auto account = [&](std::string_view w) { return a.accountRef(ctx, c, w); };
-  kit::body b(c, edit);
-  if (!f.date.empty() && (!edit || b.given("date"))) b.check(kit::checkDate(c, "date", f.date));
-  b.text("date", f.date, "occurredOn")
-      .text("currency", asciiUpper(f.currency), "currency")
-      .id("category", f.category, "categoryId", category)
-      .nullable("note", f.note, "note")
-      .ref("account", f.account, "accountId", account)
-      .whenOn("refund", f.refund, "kind", "refund");
-  if (edit) b.whenGiven("expense", "kind", "expense");
-  b.whenOn("not-mine", f.notMine, "owner", "other");
-  if (edit && b.given("mine") && f.mine) b.set("owner", "mine").set("otherLabel", nullptr);
-  b.nullable("label", f.label, "otherLabel");
-  if (!edit && b.given("label")) b.set("owner", "other");
-  if (edit) b.raw("amount", f.amount, "amount").raw("description", f.description, "description");
-  return edit ? b.takeChange() : b.take();
 }
 
 }  // namespace budgora::cmd::expenses

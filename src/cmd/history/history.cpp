@@ -18,14 +18,20 @@ constexpr const char* kUndoLong =
 
 const kit::resource kBatch{.noun = "change batch", .path = "changes", .item = "batch"};
 
+}  // namespace
+
+Result<std::string> history::undoPath(const Command& c, std::string_view id) {
+  auto p = kBatch.itemPath(c, id);
+  if (!p) return fail(p.error());
+  return *p + "/undo";
+}
+
+namespace {
+
 Result<> undoAll(const Context& ctx, app& a, const Command& c,
                  const std::vector<std::string>& ids) {
   std::vector<std::string> paths;
-  for (const std::string& id : ids) {
-    auto p = kBatch.itemPath(c, id);
-    if (!p) return fail(p.error());
-    paths.push_back(*p + "/undo");
-  }
+  for (const std::string& id : ids) paths.push_back(TRY(history::undoPath(c, id)));
   // One after another: the order given is the order of the reverts.
   std::vector<outcome> outs;
   ui::Spinner s = a.spin("Undoing");
@@ -49,9 +55,9 @@ std::unique_ptr<Command> newHistoryCmd() {
   kit::bindPage(*c, f, {.limit = "how many, 1-200", .all = "every change"});
   c->args(noArgs());
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
-    if (auto ok = kit::checkLimit(cmd, f.limit); !ok) return ok;
-    kit::listing l{.label = "Loading history", .path = "changes", .page = &f, .beside = {}};
-    return kit::list(ctx, a, l, [&](const jsonx::Value& v) { history::printHistory(a, v); });
+    TRY(kit::checkLimit(cmd, f.limit));
+    return kit::listBeside(ctx, a, "Loading history", "changes", f, kit::need::none,
+                           history::printHistory);
   }));
   return c;
 }

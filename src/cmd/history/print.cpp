@@ -2,8 +2,8 @@
 
 namespace budgora::cmd::history {
 
-void printHistory(const app& a, const jsonx::Value& page) {
-  const ui::Term& t = a.out;
+void printHistory(const kit::screen& s, const jsonx::Value& page, const kit::lookups&) {
+  const ui::Term& t = s.out();
   table tb{.headers = {"WHEN", "BY", "WHAT", "COUNT", "BATCH"}, .rows = {}, .right = {}};
   for (const jsonx::Value& b : jsonx::List(page, "items")) {
     const std::string when = jsonx::Str(b, "createdAt");
@@ -16,10 +16,10 @@ void printHistory(const app& a, const jsonx::Value& page) {
                        actor == "ai" ? styled(t, &ui::Term::Magenta, actor) : cell(actor),
                        std::move(what), jsonx::Str(b, "count"), jsonx::Str(b, "batchId")});
   }
-  tb.print(*a.stdOut, t);
-  a.stdOut->flush();
-  a.moreLine(page, "");
-  a.out.Flush();
+  tb.print(s.stream(), t);
+  s.flush();
+  s.moreLine(page, "");
+  t.Flush();
 }
 
 }  // namespace budgora::cmd::history

@@ -27,9 +27,9 @@ std::unique_ptr<Command> newHomeCmd() {
   c->args(noArgs());
   c->run(
       run([&month](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
-        if (auto ok = kit::checkMonth(cmd, "month", month); !ok) return ok;
-        return kit::showBeside(ctx, a, "Loading your month", "home" + query({"month", month}), {},
-                               [&](const jsonx::Value& v) { home::printHome(a, v); });
+        TRY(kit::checkMonth(cmd, "month", month));
+        return kit::showItem(ctx, a, "Loading your month", "home" + query({"month", month}), "",
+                             kit::need::none, home::printHome);
       }));
   return c;
 }

@@ -2,7 +2,7 @@
 // terminal, labelled lines and tables otherwise.
 #pragma once
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::home {
 
@@ -11,6 +11,6 @@ namespace budgora::cmd::home {
 cell stackBar(const ui::Term& t, const std::vector<const jsonx::Value*>& cats, int width,
               double budget, double spent);
 
-void printHome(const app& a, const jsonx::Value& home);
+void printHome(const kit::screen& s, const jsonx::Value& home, const kit::lookups& l);
 
 }  // namespace budgora::cmd::home

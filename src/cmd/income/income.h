@@ -1,11 +1,12 @@
-// The income group's pieces: its flag records, the request each command makes
-// (pure functions of the flags, testable without a server) and its printers.
+// The income group's pieces: its flag records and field tables, the request
+// each command makes (pure functions of the flags, testable without a server)
+// and its printers (pure functions of the answer and the lookups).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::income {
 
@@ -23,24 +24,23 @@ struct fields {
   std::string date, currency, kind, account, note, amount, description;
 };
 
+// The flags of add and edit, in the order their checks and names run.
+const kit::table<fields>& fieldTable();
+
 void bindFilters(Command& c, filters& f);
-void bindFields(Command& c, fields& f, bool edit);
 
 // The usage errors of the filters, in their order.
 Result<> checkFilters(const Command& c, const filters& f);
 // The listing's path with its query; the account is already resolved.
 std::string listPath(const filters& f, std::string_view accountID);
 
-// The body of add and edit from the flags that were given, in their order.
-Result<jsonx::Object> fieldsBody(const Context& ctx, const app& a, const Command& c,
-                                 const fields& f, bool edit);
-
 // "3 income · total €10,120.00 (salary €10,000.00, dividends €120.00)".
 std::string summary(const jsonx::Array& items, std::string_view currency);
-// The listing's table.
-void printTable(const Context& ctx, const app& a, const jsonx::Array& items,
-                std::string_view currency);
+// A page of the listing: the table and its summary, or the hint when empty.
+void printList(const kit::screen& s, const jsonx::Value& page, const kit::lookups& l);
 // The detail view of `get`.
-void printIncome(const Context& ctx, const app& a, const jsonx::Value& i);
+void printIncome(const kit::screen& s, const jsonx::Value& i, const kit::lookups& l);
+// "Recorded €5.00 · Refund (other) on 2026-12-01" with its id and undo hint.
+void printRecorded(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
 
 }  // namespace budgora::cmd::income

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "cmd/income/income.h"
 
 namespace budgora::cmd::income {
@@ -14,28 +16,37 @@ cell amountCell(const ui::Term& t, const jsonx::Value& i, std::string_view curre
   return styled(t, &ui::Term::Green, typed) + amount;
 }
 
-}  // namespace
-
-void printTable(const Context& ctx, const app& a, const jsonx::Array& items,
-                std::string_view currency) {
-  const ui::Term& t = a.out;
+void printTable(const kit::screen& s, const jsonx::Array& items, const kit::lookups& l) {
+  const ui::Term& t = s.out();
   table tb{.headers = {"DATE", "DESCRIPTION", "KIND", "ACCOUNT", "AMOUNT", "ID"},
            .rows = {},
            .right = {4}};
   tb.rows.reserve(items.size());
   for (const jsonx::Value& i : items) {
     const std::string text = jsonx::Str(i, "description");
-    cell account(a.accountName(ctx, jsonx::Str(i, "accountId")));
+    cell account(l.accountName(jsonx::Str(i, "accountId")));
     tb.rows.push_back({jsonx::Str(i, "occurredOn"), t.Color ? cell(one(text, 38)) : cell(text),
                        jsonx::Str(i, "kind"), account.empty() ? cell("—") : account,
-                       amountCell(t, i, currency), kit::idCell(t, jsonx::Str(i, "id"))});
+                       amountCell(t, i, l.currency), kit::idCell(t, jsonx::Str(i, "id"))});
   }
-  tb.print(*a.stdOut, t);
-  a.stdOut->flush();
+  tb.print(s.stream(), t);
+  s.flush();
 }
 
-void printIncome(const Context& ctx, const app& a, const jsonx::Value& i) {
-  const std::string currency = a.mainCurrency(ctx);
+}  // namespace
+
+void printList(const kit::screen& s, const jsonx::Value& page, const kit::lookups& l) {
+  const jsonx::Array& items = jsonx::List(page, "items");
+  if (items.empty()) {
+    s.info("No income matches. Record some: budgora income add 5000 \"Salary\" --kind salary");
+    return;
+  }
+  printTable(s, items, l);
+  s.moreLine(page, summary(items, l.currency));
+}
+
+void printIncome(const kit::screen& s, const jsonx::Value& i, const kit::lookups& l) {
+  const std::string& currency = l.currency;
   kit::detail d{.width = 13, .rows = {}};
   d.row("Description", jsonx::Str(i, "description"));
   d.row("Date", jsonx::Str(i, "occurredOn"));
@@ -46,7 +57,7 @@ void printIncome(const Context& ctx, const app& a, const jsonx::Value& i) {
     d.row("Original",
           money(jsonx::Str(i, "originalAmount"), original) + " at " + jsonx::Str(i, "fxRate"));
   if (const std::string account = jsonx::Str(i, "accountId"); !account.empty()) {
-    cell name(a.accountName(ctx, account));
+    cell name(l.accountName(account));
     d.row("Account", name.empty() ? cell(account) : name);
   }
   if (const std::string note = jsonx::Str(i, "note"); !note.empty()) d.row("Note", note);
@@ -55,7 +66,15 @@ void printIncome(const Context& ctx, const app& a, const jsonx::Value& i) {
   d.row("Source", jsonx::Str(i, "source"));
   d.row("Added", jsonx::Str(i, "createdAt"));
   d.row("ID", jsonx::Str(i, "id"));
-  d.print(a.out);
+  d.print(s.out());
+}
+
+void printRecorded(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l) {
+  const jsonx::Value& i = jsonx::Get(answer, "income");
+  s.done(fmt::format("Recorded {} · {} ({}) on {}", money(jsonx::Str(i, "amount"), l.currency),
+                     clean(jsonx::Str(i, "description")), clean(jsonx::Str(i, "kind")),
+                     clean(jsonx::Str(i, "occurredOn"))),
+         kit::idAndUndo(jsonx::Str(i, "id"), answer));
 }
 
 }  // namespace budgora::cmd::income

@@ -27,21 +27,53 @@ void bindFilters(Command& c, filters& f) {
   kit::bindPage(c, f.page);
 }
 
-void bindFields(Command& c, fields& f, bool edit) {
-  c.flag(f.date, "date",
-         edit ? "new date, YYYY-MM-DD" : "date it came in, YYYY-MM-DD (default: today)");
-  c.flag(f.currency, "currency",
-         edit ? "currency of --amount (default: your main currency)"
-              : "currency of the amount (default: your main currency; converted at that day's "
-                "rate)");
-  c.flag(f.account, "account",
-         edit ? "the account it went into (name, id or last 4; \"none\" clears it)"
-              : "the account it went into (name, id or last 4)");
-  c.flag(f.kind, "kind", "kind: " + kindList() + " (default other)").choices(kinds());
-  c.flag(f.note, "note", "a note (\"\" clears it)");
-  if (!edit) return;
-  c.flag(f.amount, "amount", "new amount");
-  c.flag(f.description, "description", "new description");
+const kit::table<fields>& fieldTable() {
+  using kit::on;
+  using kit::rule;
+  static const kit::table<fields> kTable = {
+      {.flag = "date",
+       .member = &fields::date,
+       .help = "date it came in, YYYY-MM-DD (default: today)",
+       .key = "occurredOn",
+       .how = rule::date(),
+       .editHelp = "new date, YYYY-MM-DD"},
+      {.flag = "currency",
+       .member = &fields::currency,
+       .help = "currency of the amount (default: your main currency; converted at that day's "
+               "rate)",
+       .key = "currency",
+       .how = rule::upper(),
+       .editHelp = "currency of --amount (default: your main currency)"},
+      {.flag = "kind",
+       .member = &fields::kind,
+       .help = "kind: {choices} (default other)",
+       .key = "kind",
+       .how = rule::oneOf(kinds())},
+      {.flag = "account",
+       .member = &fields::account,
+       .help = "the account it went into (name, id or last 4)",
+       .key = "accountId",
+       .how = rule::ref(nouns::account),
+       .editHelp = "the account it went into (name, id or last 4; \"none\" clears it)"},
+      {.flag = "note",
+       .member = &fields::note,
+       .help = "a note (\"\" clears it)",
+       .key = "note",
+       .how = rule::nullable()},
+      {.flag = "amount",
+       .member = &fields::amount,
+       .help = "new amount",
+       .key = "amount",
+       .how = rule::amount(amountArg),
+       .verbs = on::edit},
+      {.flag = "description",
+       .member = &fields::description,
+       .help = "new description",
+       .key = "description",
+       .how = rule::raw(),
+       .verbs = on::edit},
+  };
+  return kTable;
 }
 
 Result<> checkFilters(const Command& c, const filters& f) {
@@ -57,21 +89,6 @@ std::string listPath(const filters& f, std::string_view accountID) {
   return "income" + query({"month", month, "from", f.from, "to", f.to, "kind", f.kind, "q",
                            f.search, "accountId", accountID, "importId", f.importID, "minAmount",
                            f.min, "maxAmount", f.max});
-}
-
-Result<jsonx::Object> fieldsBody(const Context& ctx, const app& a, const Command& c,
-                                 const fields& f, bool edit) {
-  auto account = [&](std::string_view w) { return a.accountRef(ctx, c, w); };
-  kit::body b(c, edit);
-  b.date("date", f.date, "occurredOn")
-      .text("currency", asciiUpper(f.currency), "currency")
-      .oneOf("kind", f.kind, "kind", kinds())
-      .ref("account", f.account, "accountId", account)
-      .nullable("note", f.note, "note");
-  if (!edit) return b.take();
-  if (b.given("amount")) b.set("amount", amountArg(f.amount));
-  b.raw("description", f.description, "description");
-  return b.takeChange();
 }
 
 std::string summary(const jsonx::Array& items, std::string_view currency) {

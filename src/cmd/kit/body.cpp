@@ -1,8 +1,18 @@
+#include <fmt/format.h>
+
 #include "cmd/kit/kit.h"
 
 namespace budgora::cmd::kit {
 
-bool body::given(std::string_view flag) const { return c_.changed(flag); }
+bool body::given(std::string_view flag) const {
+  // A rule that names a flag the command does not have is a mistake in the
+  // command, not a flag left out: it fails the body instead of sending less.
+  if (!c_.lookupFlag(flag)) {
+    if (!err_) err_ = Err(fmt::format("the command {} has no flag --{}", c_.path(), flag));
+    return false;
+  }
+  return c_.changed(flag);
+}
 
 body& body::text(std::string_view flag, const std::string& value, std::string_view key) {
   if (!err_ && !value.empty() && (!edit_ || given(flag))) o_.set(std::string(key), value);

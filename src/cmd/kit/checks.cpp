@@ -15,7 +15,7 @@ void bindPeriod(Command& c, periodFlags& f) {
 }
 
 Result<> checkPeriod(const Command& c, const periodFlags& f) {
-  if (auto ok = checkMonth(c, "month", f.month); !ok) return ok;
+  TRY(checkMonth(c, "month", f.month));
   return checkRange(c, f.from, f.to);
 }
 

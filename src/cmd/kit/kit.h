@@ -104,6 +104,9 @@ struct resource {
   std::string item;  // the key of one item in an answer: "expense"
   // The question before a delete; "Delete %d %s item(s)?" when empty.
   std::string confirm = {};
+  // The noun whose names stand for an item on the command line ("Groceries"
+  // for a category); ids only when none.
+  const cmd::noun* names = nullptr;
 
   // The route of one item: the id as one escaped path segment, so that no id
   // can reach another route. "." and ".." would still climb out of the
@@ -130,6 +133,7 @@ class body {
   body(const Command& c, bool edit) : c_(c), edit_(edit) {}
 
   bool edit() const { return edit_; }
+  const Command& command() const { return c_; }
   bool given(std::string_view flag) const;
   // A text field, when not empty and (on edit) given.
   body& text(std::string_view flag, const std::string& value, std::string_view key);
@@ -169,7 +173,7 @@ class body {
   const Command& c_;
   bool edit_;
   jsonx::Object o_;
-  std::optional<Err> err_;
+  mutable std::optional<Err> err_;
 };
 
 // ---- Scaffolds ----
@@ -229,10 +233,6 @@ struct listing {
 Result<> list(const Context& ctx, app& a, const listing& l,
               const std::function<void(const jsonx::Value&)>& print);
 
-// The ID column: the whole id on plain output; at a colour terminal the first
-// 8 characters of a longer one, dim (enough to tell rows apart).
-cell idCell(const ui::Term& t, const std::string& id);
-
 // One GET under a spinner with the lookups its printer needs run beside it;
 // then `show` (the answer with --json, else `print`).
 Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
@@ -256,12 +256,10 @@ struct detail {
 
 // ---- Jobs in flight ----
 
-// The most jobs `bounded` keeps in flight.
-inline constexpr int kMaxInFlight = 32;
-// Runs job(0) ... job(count - 1), started in index order, with at most `width`
-// (clamped to 1-kMaxInFlight) running at once: that many workers, the calling
-// thread one of them, each take the next job when their last one returns.
-// Returns when every job has. A job must not throw.
-void bounded(int count, int width, const std::function<void(int)>& job);
+// The app's worker pool, for jobs that are not requests of `parallel`.
+inline constexpr int kMaxInFlight = cmd::kMaxInFlight;
+inline void bounded(int count, int width, const std::function<void(int)>& job) {
+  app::bounded(count, width, job);
+}
 
 }  // namespace budgora::cmd::kit

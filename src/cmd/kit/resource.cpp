@@ -19,9 +19,13 @@ std::string resource::confirmText(size_t count) const {
 }
 
 cell idCell(const ui::Term& t, std::string_view id) {
+  // Cleaned before it is cut, and cut where a character starts, so that
+  // neither a control nor half a character survives the cut.
   cell c(id);
-  if (t.Color && c.str().size() > 8) return styled(t, &ui::Term::Dim, c.str().substr(0, 8));
-  return c;
+  if (!t.Color || c.str().size() <= 8) return c;
+  size_t end = 8;
+  while (end > 0 && (static_cast<unsigned char>(c.str()[end]) & 0xC0) == 0x80) --end;
+  return styled(t, &ui::Term::Dim, c.str().substr(0, end));
 }
 
 std::string idAndUndo(std::string_view id, const jsonx::Value& answer) {

@@ -1,5 +1,4 @@
 #include "cmd/kit/kit.h"
-#include "store/namecache.h"
 
 namespace budgora::cmd::kit {
 
@@ -8,30 +7,25 @@ std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printe
   c->args(exactly(1));
   c->run(run([r, print = std::move(print)](const Context& ctx, app& a, Command& cmd,
                                            std::vector<std::string> args) -> Result<> {
-    auto path = r.itemPath(cmd, args[0]);
-    if (!path) return fail(path.error());
-    auto v = a.load(ctx, "Loading", "GET", *path);
-    if (!v) return fail(v.error());
-    return a.show(*v, [&] { print(ctx, a, *v); });
+    auto path = TRY(r.itemPath(cmd, args[0]));
+    auto v = TRY(a.load(ctx, "Loading", "GET", path));
+    return a.show(v, [&] { print(ctx, a, v); });
   }));
   return c;
 }
 
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
                std::string_view path, Body payload, const doneFn& done) {
-  auto v = a.load(ctx, label, method, path, std::move(payload));
-  if (!v) return fail(v.error());
-  return a.show(*v, [&] { done(ctx, a, *v); });
+  auto v = TRY(a.load(ctx, label, method, path, std::move(payload)));
+  return a.show(v, [&] { done(ctx, a, v); });
 }
 
 Result<> editItem(const Context& ctx, app& a, const Command& c, const resource& r,
                   std::string_view id, const std::function<Result<jsonx::Object>()>& change,
                   const doneFn& done) {
-  auto path = r.itemPath(c, id);
-  if (!path) return fail(path.error());
-  auto body = change();
-  if (!body) return fail(body.error());
-  return write(ctx, a, "Saving", "PATCH", *path, std::move(*body), done);
+  auto path = TRY(r.itemPath(c, id));
+  auto body = TRY(change());
+  return write(ctx, a, "Saving", "PATCH", path, std::move(body), done);
 }
 
 doneFn savedLine(std::string key) {
@@ -48,11 +42,10 @@ Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource
   // Every id is checked before the question, so a bad one sends nothing.
   std::vector<std::string> paths;
   for (const std::string& id : ids) {
-    auto p = r.itemPath(c, id);
-    if (!p) return fail(p.error());
-    paths.push_back(std::move(*p));
+    auto p = TRY(r.itemPath(c, id));
+    paths.push_back(std::move(p));
   }
-  if (auto ok = a.confirm(c, yes, r.confirmText(ids.size())); !ok) return ok;
+  TRY(a.confirm(c, yes, r.confirmText(ids.size())));
   auto outs = a.parallel(ctx, "Deleting", int(ids.size()), [&](const Context& jc, int i) {
     return a.fetch(jc, "DELETE", paths[size_t(i)]);
   });
@@ -70,10 +63,9 @@ bool& yesFlag(Command& c) {
 
 Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
                    std::string_view question, std::string_view path, const doneFn& done) {
-  if (auto ok = a.confirm(c, yes, question); !ok) return ok;
-  auto v = a.load(ctx, "Deleting", "DELETE", path);
-  if (!v) return fail(v.error());
-  return a.show(*v, [&] { done(ctx, a, *v); });
+  TRY(a.confirm(c, yes, question));
+  auto v = TRY(a.load(ctx, "Deleting", "DELETE", path));
+  return a.show(v, [&] { done(ctx, a, v); });
 }
 
 Result<std::vector<jsonx::Value>> loadAll(const Context& ctx, const app& a, std::string_view label,
@@ -128,20 +120,11 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   return a.show(*doc, [&] { print(*doc); });
 }
 
-cell idCell(const ui::Term& t, const std::string& id) {
-  if (t.Color && id.size() > 8) return styled(t, &ui::Term::Dim, id.substr(0, 8));
-  return id;
-}
-
 Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
                     const std::vector<std::function<void()>>& beside,
                     const std::function<void(const jsonx::Value&)>& print) {
-  auto got = loadAll(ctx, a, label, {std::string(path)}, beside);
-  if (!got) return fail(got.error());
-  const jsonx::Value& doc = got->front();
-  // A whole, unfiltered list (`budgora categories`) is what completion offers.
-  if (path.find('?') == std::string_view::npos)
-    store::remember(a.apiURL, path, jsonx::List(doc, "items"));
+  auto got = TRY(loadAll(ctx, a, label, {std::string(path)}, beside));
+  const jsonx::Value& doc = got.front();
   return a.show(doc, [&] { print(doc); });
 }
 

@@ -62,9 +62,8 @@ void printLoggedIn(const app& a, const std::string& email) {
 }
 
 Result<> login(const Context& ctx, Command& cmd, const LoginFlags& f) {
-  auto made = newApp(cmd);
-  if (!made) return fail(made.error());
-  app& a = *made;
+  auto made = TRY(newApp(cmd));
+  app& a = made;
 
   std::optional<store::Credentials> old;
   // A damaged record must never keep a person from signing in: it is replaced
@@ -89,8 +88,7 @@ Result<> login(const Context& ctx, Command& cmd, const LoginFlags& f) {
   auto store = [&]() -> Result<> {
     // A directory in the file's place would block the save; what is damaged
     // goes first.
-    if (damaged)
-      if (auto gone = a.store->Delete(); !gone) return gone;
+    if (damaged) TRY(a.store->Delete());
     return a.store->Save(*creds);
   };
   if (auto r = a.session->WithLock(ctx, store); !r) return fail(classified(r.error()));
@@ -104,10 +102,9 @@ Result<> login(const Context& ctx, Command& cmd, const LoginFlags& f) {
   if (!me) return fail(classified(me.error()));
   const std::string email = jsonx::Str(*me, "user", "email");
   auto saved = a.session->WithLock(ctx, [&]() -> Result<> {
-    auto c = a.store->Load();
-    if (!c) return fail(c.error());
-    c->Email = email;
-    return a.store->Save(*c);
+    auto c = TRY(a.store->Load());
+    c.Email = email;
+    return a.store->Save(c);
   });
   if (!saved) return fail(classified(saved.error()));
   spinner.s.Stop();
@@ -126,9 +123,8 @@ Result<> login(const Context& ctx, Command& cmd, const LoginFlags& f) {
 // ---- logout ----
 
 Result<> logout(const Context& ctx, Command& cmd) {
-  auto made = newApp(cmd);
-  if (!made) return fail(made.error());
-  app& a = *made;
+  auto made = TRY(newApp(cmd));
+  app& a = made;
 
   bool stored = false, revoked = false;
   auto r = a.session->WithLock(ctx, [&]() -> Result<> {
@@ -136,7 +132,7 @@ Result<> logout(const Context& ctx, Command& cmd) {
     if (!c && c.error().is(store::ErrUnreadable)) {
       // Nothing in it can be revoked; removing it is what the person asked for.
       stored = true;
-      if (auto gone = a.store->Delete(); !gone) return gone;
+      TRY(a.store->Delete());
       a.warn(
           "{}; removed them without disconnecting on the server: remove \"Budgora CLI\" in Budgora "
           "under Account > Connected apps",

@@ -2,11 +2,15 @@
 // printed or written as one document, and the command's result.
 #include <algorithm>
 
-#include "app/turn.h"
+#include "app/classify.h"
+#include "assistant/turn.h"
+#include "cli/duration.h"
 #include "core/text.h"
 #include "output/output.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::app;
 
 namespace {
 
@@ -22,7 +26,17 @@ void cancelTurn(const app& a, const turnState& t) {
   (void)a.fetch(ctx, "POST", "chat/turns/" + httpclient::PathEscape(t.turnID) + "/cancel");
 }
 
+bool begun(const turnState& t) { return !t.turnID.empty() || !t.tools.empty() || !t.reply.empty(); }
+
+std::string cutShortLine(const turnState& t) {
+  return "the reply was cut short; read the stored reply with budgora chats show " +
+         ui::CleanLine(t.chatID);
+}
+
 void printFollowUps(const app& a, const turnState& t) {
+  // Exit 0 as the turn counts as done, but the person should know that what
+  // they read may not be all of it.
+  if (t.cutShort) a.warnText(cutShortLine(t));
   if (!trimSpace(t.limit).empty())
     a.warn("the reply stopped early ({}); ask it to continue", t.limit);
   for (const std::string& id : t.importIDs)
@@ -46,6 +60,40 @@ void printFollowUps(const app& a, const turnState& t) {
   else
     a.errs.Println("chat_id " + chat);
   a.errs.Flush();
+}
+
+// The stream failed for good (dropped, timed out, interrupted) after the turn
+// had started on the server: the reply is stored there and a tool may have
+// changed data, so the failure names the chat and, once any tool ran, warns
+// that a retry could make the same change again. With --json the outcome
+// document still carries what the turn did, and the failure goes in it.
+Result<> failedMidway(const Context& ctx, const cmd::Command& c, const app& a, const turnState& t,
+                      const Err& e) {
+  // The service does not say which tools only read, so any tool that ran
+  // counts as a change that may have been made.
+  const bool changed = !t.tools.empty();
+  Err marked = changed ? Err::mark(cmd::ErrMaybeSaved, e) : e;
+  if (!a.json) {
+    // The error line carries no hint at a terminal: the warning says it.
+    a.warnText(
+        cutShortLine(t) +
+        (changed ? "; a tool ran, so its change may have been saved: check before retrying" : ""));
+    return fail(std::move(marked));
+  }
+  output::Error r;
+  // The run wrapper leaves a silent record as it is, so the time-out is
+  // worded here as it words it.
+  if (ctx.deadlinePassed() && !Context::interrupted())
+    r = output::record(output::Exit::Unavailable,
+                       "timed out after " + cmd::formatDuration(cmd::timeoutFor(c)),
+                       std::string(changed ? output::kHintMaybeSaved : cmd::kHintTimeout));
+  else
+    r = cmd::classify(marked);
+  TRY(output::JSON(*a.stdOut, turnDocument(t, &r)));
+  a.errs.Println("budgora: " + output::OneLine(ui::CleanLine(r.Msg)));
+  a.errs.Flush();
+  r.Silent = true;
+  return fail(output::asErr(std::move(r)));
 }
 
 Result<> resultOf(const app& a, const turnState& t) {
@@ -72,17 +120,20 @@ Result<> resultOf(const app& a, const turnState& t) {
 
 }  // namespace
 
-Result<> finishTurn(const app& a, const turnState& t, const Result<>& streamed) {
+Result<> finishTurn(const Context& ctx, const cmd::Command& c, const app& a, const turnState& t,
+                    const Result<>& streamed) {
   if (!streamed) {
     if (Context::interrupted() && !t.turnID.empty()) cancelTurn(a, t);
-    return streamed;
+    // A failure before the turn got anywhere has nothing of it to tell.
+    if (!begun(t)) return streamed;
+    return failedMidway(ctx, c, a, t, streamed.error());
   }
   if (a.json) {
-    if (auto w = output::JSON(*a.stdOut, turnDocument(t)); !w) return w;
+    TRY(output::JSON(*a.stdOut, turnDocument(t)));
   } else {
     printFollowUps(a, t);
   }
   return resultOf(a, t);
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

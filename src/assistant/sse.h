@@ -13,7 +13,7 @@
 
 #include "core/err.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
 
 inline const Sentinel ErrUnexpectedEOF{"unexpected EOF"};
 
@@ -58,4 +58,4 @@ class sseReader {
 Result<> readSSE(std::istream& in, const SSEHandler& handler);
 Result<> readSSE(std::string_view bytes, const SSEHandler& handler);
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

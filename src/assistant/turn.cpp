@@ -1,5 +1,5 @@
 // One event of a turn applied to what the client knows and to the screen.
-#include "app/turn.h"
+#include "assistant/turn.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,9 @@
 
 #include "core/text.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::app;
 
 namespace {
 
@@ -17,19 +19,22 @@ bool blank(std::string_view s) {
   return trimSpace(s).empty();
 }
 
-// The event's "seq" when it is an integer; a value outside the integers
-// says nothing about the order.
+// The event's "seq" when it is an integer of the order; a value outside the
+// integers, or below the first place of the order, says nothing about it.
 std::optional<int64_t> sequence(const jsonx::Value& seq) {
+  std::optional<int64_t> got;
   if (const jsonx::Number* n = seq.asNumber()) {
     int64_t v = 0;
     const char* end = n->text.data() + n->text.size();
     auto [p, ec] = std::from_chars(n->text.data(), end, v);
-    if (ec == std::errc() && p == end) return v;
+    if (ec == std::errc() && p == end) got = v;
   }
-  if (seq.isNull()) return std::nullopt;
-  const double d = jsonx::Num(seq);
-  if (d > -9.2e18 && d < 9.2e18) return int64_t(d);
-  return std::nullopt;
+  if (!got && !seq.isNull()) {
+    const double d = jsonx::Num(seq);
+    if (d > -9.2e18 && d < 9.2e18) got = int64_t(d);
+  }
+  if (got && *got < 0) return std::nullopt;
+  return got;
 }
 
 std::shared_ptr<jsonx::Object> toolRecord(turnState& t, const std::string& callID) {
@@ -94,9 +99,14 @@ bool onEvent(const app& a, std::string_view, std::string_view event, std::string
   std::string kind = jsonx::Str(d, "type");
   if (blank(kind)) kind = std::string(event);
 
+  // An event at or below the last sequence handled was shown already: a
+  // server that repeats one, or a resume replayed from an earlier point,
+  // would otherwise print the same text twice.
+  const std::optional<int64_t> seq = sequence(jsonx::Get(d, "seq"));
+  if (seq && *seq <= t.lastSeq) return false;
+  if (seq) t.lastSeq = *seq;
   const std::string turnID = jsonx::Str(d, "turn_id");
   if (!turnID.empty()) t.turnID = turnID;
-  if (auto seq = sequence(jsonx::Get(d, "seq")); seq && *seq > t.lastSeq) t.lastSeq = *seq;
 
   if (kind == "assistant.delta") {
     const std::string text = jsonx::Str(d, "text");
@@ -125,11 +135,11 @@ bool onEvent(const app& a, std::string_view, std::string_view event, std::string
   return false;
 }
 
-jsonx::Value turnDocument(const turnState& t) {
+jsonx::Value turnDocument(const turnState& t, const output::Error* failed) {
   jsonx::Object doc;
   doc.set("chat_id", t.chatID);
   doc.set("turn_id", t.turnID);
-  doc.set("status", t.status);
+  doc.set("status", failed ? std::string("error") : t.status);
   doc.set("text", t.reply);
   jsonx::Array tools, imports, docs, notices;
   for (const auto& rec : t.tools) tools.push_back(*rec);
@@ -144,7 +154,9 @@ jsonx::Value turnDocument(const turnState& t) {
     doc.set("limit", nullptr);
   else
     doc.set("limit", t.limit);
-  if (t.status == "error") {
+  if (failed) {
+    doc.set("error", jsonx::Get(failed->Doc(), "error"));
+  } else if (t.status == "error") {
     jsonx::Object err;
     err.set("code", t.errorCode);
     err.set("message", t.errorMessage);
@@ -155,4 +167,4 @@ jsonx::Value turnDocument(const turnState& t) {
   return doc;
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

@@ -15,9 +15,10 @@
 #include "core/context.h"
 #include "core/err.h"
 #include "jsonx/jsonx.h"
+#include "output/output.h"
 #include "ui/ui.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
 
 struct turnState {
   std::string chatID;
@@ -34,6 +35,9 @@ struct turnState {
   std::string status;  // "", "done", "error" or "canceled"
   std::string errorCode, errorMessage;
   std::string limit;
+  // The stream ended for good without its end event and the server no longer
+  // had the turn: what was shown may be only part of the reply.
+  bool cutShort = false;
 };
 
 // Prints the reply as it streams: text goes out as soon as it cannot be the
@@ -41,7 +45,7 @@ struct turnState {
 // that it can become the review line instead.
 class replyPrinter {
  public:
-  replyPrinter(const app& a, std::function<void()> stopSpinner);
+  replyPrinter(const cmd::app& a, std::function<void()> stopSpinner);
 
   // Writes without flushing: `flush` shows it, once per piece of the stream
   // received rather than once per delta, so that a long reply costs a write
@@ -58,7 +62,7 @@ class replyPrinter {
   void stop();
   void closeLine();
 
-  const app& a_;
+  const cmd::app& a_;
   std::function<void()> stopSpinner_;
   bool stopped_ = false;
   std::string run_;
@@ -73,19 +77,22 @@ std::string reviewLine(const ui::Term& t, std::string_view id);
 std::string renderReply(const ui::Term& t, std::string_view text);
 
 // Applies one event to the turn and the screen; true ends the current stream.
-bool onEvent(const app& a, std::string_view id, std::string_view event, std::string_view data,
+bool onEvent(const cmd::app& a, std::string_view id, std::string_view event, std::string_view data,
              turnState& t, replyPrinter& p);
 
 // Runs the turn from the first request to a terminal event, resuming a dropped
 // stream after the last sequence seen.
-Result<> streamTurn(const Context& ctx, const app& a, std::string_view method,
-                    std::string_view path, turnState& t, const Body& body);
+Result<> streamTurn(const Context& ctx, const cmd::app& a, std::string_view method,
+                    std::string_view path, turnState& t, const cmd::Body& body);
 
 // Cancels the turn on an interrupt, prints the outcome and gives the result.
-Result<> finishTurn(const app& a, const turnState& t, const Result<>& streamed);
+// `ctx` is the command's (its deadline tells a time-out), `c` the command.
+Result<> finishTurn(const Context& ctx, const cmd::Command& c, const cmd::app& a,
+                    const turnState& t, const Result<>& streamed);
 
-// The --json outcome document.
-jsonx::Value turnDocument(const turnState& t);
+// The --json outcome document; with `failed`, a turn whose stream failed:
+// status "error" and the failure's record as its error.
+jsonx::Value turnDocument(const turnState& t, const output::Error* failed = nullptr);
 
 // The waits before the resumes: 500 ms, 1 s, 1.5 s.
 inline constexpr int kMaxResumes = 3;
@@ -94,4 +101,4 @@ inline constexpr std::chrono::seconds kCancelBudget{3};
 // The body of an answer that is not an event stream is read this far.
 inline constexpr size_t kMaxNonStream = size_t{64} << 10;
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

@@ -1,8 +1,8 @@
-#include "app/sse.h"
+#include "assistant/sse.h"
 
 #include <fmt/format.h>
 
-namespace budgora::cmd {
+namespace budgora::assistant {
 
 sseReader::sseReader(SSEHandler handler) : handler_(std::move(handler)) {
   pending_.reserve(kSSELineStart);
@@ -93,4 +93,4 @@ Result<> readSSE(std::istream& in, const SSEHandler& handler) {
   return r.end();
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <regex>
 
-#include "app/turn.h"
+#include "assistant/turn.h"
 #include "core/utf8.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::app;
 
 namespace {
 
@@ -139,4 +141,4 @@ void replyPrinter::progress(std::string_view coloured, std::string_view plain) {
   a_.errs.Flush();
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

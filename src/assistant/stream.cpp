@@ -1,15 +1,26 @@
 // Running a turn: the first request, the stream read as it arrives, and the
 // resumes after a dropped connection.
+#include <fmt/format.h>
+
 #include <optional>
 
 #include "app/requests.h"
-#include "app/sse.h"
-#include "app/turn.h"
+#include "assistant/sse.h"
+#include "assistant/turn.h"
 #include "auth/oauth.h"
+#include "core/text.h"
 
-namespace budgora::cmd {
+namespace budgora::assistant {
+
+using cmd::apiPath;
+using cmd::app;
+using cmd::Body;
+using cmd::call;
 
 namespace {
+
+// A content type longer than this is cut in the message that names it.
+constexpr size_t kMaxShownType = 80;
 
 // One request's answer as far as the turn cares: its status and headers, and
 // the first bytes of its body, kept in case it is not a stream after all.
@@ -78,12 +89,34 @@ Err endedEarly(const Result<>& read) {
               : Err::wrap("the reply stream ended early: " + why, read.error());
 }
 
+// A successful answer that is not an event stream says so: its status alone
+// ("the server answered HTTP 200") reads as if the request had worked.
+Err notAStream(const streamAnswer& ans) {
+  auth::HTTPError h = auth::ParseHTTPError(ans.status, ans.headers, ans.head);
+  if (ans.status >= 200 && ans.status < 300) {
+    const std::string full = ans.headers.get("Content-Type");
+    std::string_view type = full;
+    type = trimSpace(type.substr(0, type.find(';')));
+    if (type.size() > kMaxShownType) type = type.substr(0, kMaxShownType);
+    h.Detail = fmt::format("the server's answer was not an event stream (HTTP {}{}{})", ans.status,
+                           type.empty() ? "" : ", ", ui::CleanLine(type));
+  }
+  return auth::asErr(std::move(h));
+}
+
 }  // namespace
 
 Result<> streamTurn(const Context& ctx, const app& a, std::string_view firstMethod,
                     std::string_view firstPath, turnState& t, const Body& firstBody) {
   ui::Spinner spinner = a.spin("Thinking");
   replyPrinter p(a, [&spinner] { spinner.Stop(); });
+  // Every way out ends a reply line left open, so that whatever comes next
+  // (the follow-ups, a warning, the error line) starts on a line of its own.
+  auto finish = [&](Result<> r) -> Result<> {
+    if (p.pending()) p.endLine();
+    spinner.Stop();
+    return r;
+  };
   std::string method(firstMethod), path(firstPath);
   std::optional<std::string> body = firstBody.bytes();
   for (int reconnects = 0;; ++reconnects) {
@@ -96,44 +129,27 @@ Result<> streamTurn(const Context& ctx, const app& a, std::string_view firstMeth
       const auth::HTTPError* h = ans.error().as<auth::HTTPError>();
       if (reconnects > 0 && h && h->Status == 404) {
         t.status = "done";
+        t.cutShort = true;
         t.notices.push_back(
             "the connection dropped; read the stored reply with `budgora chats show " + t.chatID +
             "`");
-        if (p.pending()) p.endLine();
-        spinner.Stop();
-        return {};
+        return finish({});
       }
-      spinner.Stop();
-      return fail(ans.error());
+      return finish(fail(ans.error()));
     }
-    if (!ans->headers.get("Content-Type").starts_with("text/event-stream")) {
-      spinner.Stop();
-      return fail(auth::asErr(auth::ParseHTTPError(ans->status, ans->headers, ans->head)));
-    }
+    if (!ans->headers.get("Content-Type").starts_with("text/event-stream"))
+      return finish(fail(notAStream(*ans)));
     const Result<> read = reader.end(broken);
-    if (!t.status.empty()) {
-      if (p.pending()) p.endLine();
-      spinner.Stop();
-      return {};
-    }
-    if (ctx.done()) {
-      spinner.Stop();
-      return fail(ctx.err().value_or(Err::of(ErrCanceled)));
-    }
-    if (t.turnID.empty() || reconnects >= kMaxResumes) {
-      if (p.pending()) p.endLine();
-      spinner.Stop();
-      return fail(endedEarly(read));
-    }
+    if (!t.status.empty()) return finish({});
+    if (ctx.done()) return finish(fail(ctx.err().value_or(Err::of(ErrCanceled))));
+    if (t.turnID.empty() || reconnects >= kMaxResumes) return finish(fail(endedEarly(read)));
     method = "GET";
     body.reset();
     path = "chat/turns/" + httpclient::PathEscape(t.turnID) +
            "/events?after_seq=" + std::to_string(t.lastSeq);
-    if (!ctx.sleepFor(kResumeStep * (reconnects + 1))) {
-      spinner.Stop();
-      return fail(ctx.err().value_or(Err::of(ErrCanceled)));
-    }
+    if (!ctx.sleepFor(kResumeStep * (reconnects + 1)))
+      return finish(fail(ctx.err().value_or(Err::of(ErrCanceled))));
   }
 }
 
-}  // namespace budgora::cmd
+}  // namespace budgora::assistant

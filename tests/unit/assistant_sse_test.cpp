@@ -4,11 +4,13 @@
 
 #include <sstream>
 
-#include "app/sse.h"
-#include "app/turn.h"
+#include "assistant/sse.h"
+#include "assistant/turn.h"
+#include "printing.h"
 
 using namespace budgora;
 using namespace budgora::cmd;
+using namespace budgora::assistant;
 
 namespace {
 
@@ -88,20 +90,6 @@ TEST(ReadSSE, LineOverTheBoundEndsTheReading) {
   EXPECT_TRUE(ok.error().is(ErrUnexpectedEOF));
 }
 
-struct Screen {
-  std::ostringstream out, err;
-  app a;
-  explicit Screen(bool color = false)
-      : a{.apiURL = "http://127.0.0.1:1",
-          .http = httpclient::Client::New("test"),
-          .store = nullptr,
-          .session = nullptr,
-          .stdOut = &out,
-          .stdErr = &err,
-          .out = ui::NewWithColor(out, color),
-          .errs = ui::NewWithColor(err, color)} {}
-};
-
 TEST(ReplyPrinter, HoldsAPossibleLinkUntilItsLineEnds) {
   const std::string id = "0b9f1c2e-3d4a-4b5c-8d6e-7f8091a2b3c4";
   struct Case {
@@ -117,7 +105,7 @@ TEST(ReplyPrinter, HoldsAPossibleLinkUntilItsLineEnds) {
       {{"red \x1b[31mtext\x07\n"}, "red [31mtext\n"},
   };
   for (const Case& c : cases) {
-    Screen s;
+    Printing s;
     replyPrinter p(s.a, nullptr);
     for (const auto& piece : c.pieces) p.write(piece);
     EXPECT_EQ(s.out.str(), c.want) << c.want;
@@ -125,14 +113,14 @@ TEST(ReplyPrinter, HoldsAPossibleLinkUntilItsLineEnds) {
 }
 
 TEST(ReplyPrinter, ProgressEndsAnOpenLineOnlyWhenBothAreColoured) {
-  Screen coloured(true);
+  Printing coloured(true);
   replyPrinter p(coloured.a, nullptr);
   p.write("half a line");
   p.progress("coloured", "plain");
   EXPECT_EQ(coloured.out.str(), "half a line\n");
   EXPECT_EQ(coloured.err.str(), "coloured\n");
 
-  Screen plain;
+  Printing plain;
   replyPrinter q(plain.a, nullptr);
   q.write("half");
   q.progress("coloured", "plain");
@@ -141,7 +129,7 @@ TEST(ReplyPrinter, ProgressEndsAnOpenLineOnlyWhenBothAreColoured) {
 }
 
 TEST(OnEvent, KindsSequencesAndBadData) {
-  Screen s;
+  Printing s;
   s.a.json = true;
   turnState t;
   replyPrinter p(s.a, nullptr);
@@ -150,9 +138,9 @@ TEST(OnEvent, KindsSequencesAndBadData) {
   };
   EXPECT_FALSE(ev("x", R"({"type":"assistant.delta","text":"a","seq":3,"turn_id":"T"})"));
   EXPECT_FALSE(ev("assistant.delta", "not json {"));
-  EXPECT_FALSE(ev("assistant.delta", R"({"text":"b","seq":2})"));
+  EXPECT_FALSE(ev("assistant.delta", R"({"text":"b","seq":4})"));
   EXPECT_EQ(t.reply, "ab");
-  EXPECT_EQ(t.lastSeq, 3);
+  EXPECT_EQ(t.lastSeq, 4);
   EXPECT_EQ(t.turnID, "T");
   EXPECT_FALSE(ev("tool.finished",
                   R"({"call_id":"c","status":"error","summary":"S","meta":{"import_id":"I"}})"));
@@ -172,7 +160,7 @@ TEST(OnEvent, KindsSequencesAndBadData) {
 
 // Only a seq that names an integer moves the resume point; the largest wins.
 TEST(OnEvent, SequenceForms) {
-  Screen s;
+  Printing s;
   s.a.json = true;
   const std::pair<std::string, int64_t> cases[] = {
       {"7", 7},     {"\"9\"", 9}, {"10.9", 10}, {"1e30", -1}, {"12345678901234567890", -1},
@@ -186,6 +174,55 @@ TEST(OnEvent, SequenceForms) {
     onEvent(s.a, "", "assistant.delta", R"({"text":"x","seq":)" + seq + "}", t, p);
     EXPECT_EQ(t.lastSeq, want);
   }
+}
+
+// An event at or below the last sequence handled is a repeat: it changes
+// neither the reply nor the screen. Events without a usable seq always count.
+TEST(OnEvent, RepeatedSequencesAreSkipped) {
+  struct Case {
+    const char* name;
+    // (seq, text) per event; an empty seq is an event without one.
+    std::vector<std::pair<std::string, std::string>> events;
+    std::string want;
+    int64_t last;
+  };
+  const std::vector<Case> cases = {
+      {"repeats and a step back",
+       {{"1", "A"}, {"2", "B"}, {"2", "B"}, {"1", "A"}, {"3", "C"}},
+       "ABC",
+       3},
+      {"replay from the start",
+       {{"1", "A"}, {"2", "B"}, {"1", "A"}, {"2", "B"}, {"3", "C"}},
+       "ABC",
+       3},
+      {"zero is a place of its own", {{"0", "A"}, {"0", "A"}, {"1", "B"}}, "AB", 1},
+      {"no seq is never a repeat", {{"5", "A"}, {"", "B"}, {"", "C"}}, "ABC", 5},
+      {"negative seq says nothing", {{"-3", "A"}, {"-3", "B"}, {"2", "C"}, {"-1", "D"}}, "ABCD", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Printing s;
+    turnState t;
+    replyPrinter p(s.a, nullptr);
+    for (const auto& [seq, text] : c.events) {
+      std::string data = R"({"text":")" + text + "\"";
+      if (!seq.empty()) data += ",\"seq\":" + seq;
+      onEvent(s.a, "", "assistant.delta", data + "}", t, p);
+    }
+    p.endLine();
+    EXPECT_EQ(t.lastSeq, c.last);
+    EXPECT_EQ(t.reply, c.want);
+    EXPECT_EQ(s.out.str(), c.want + "\n");
+  }
+  // A replayed start does not put a finished tool back to "running".
+  Printing s(false, true);
+  turnState t;
+  replyPrinter p(s.a, nullptr);
+  onEvent(s.a, "", "tool.started", R"({"call_id":"c","tool":"t","summary":"S","seq":1})", t, p);
+  onEvent(s.a, "", "tool.finished", R"({"call_id":"c","status":"ok","seq":2})", t, p);
+  onEvent(s.a, "", "tool.started", R"({"call_id":"c","tool":"t","summary":"S","seq":1})", t, p);
+  ASSERT_EQ(t.tools.size(), 1u);
+  EXPECT_EQ(jsonx::Str(jsonx::Value(*t.tools[0]), "status"), "ok");
 }
 
 TEST(RenderReply, LinksOnTheirOwnLines) {

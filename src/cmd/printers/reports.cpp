@@ -1,10 +1,10 @@
-#include "cmd/kit/printers.h"
+#include "cmd/printers/printers.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
-namespace budgora::cmd::kit {
+namespace budgora::cmd::printers {
 namespace {
 
 // What is left: "—" for none, "20 over" (red) for a negative amount.
@@ -21,13 +21,13 @@ std::string moneyOr(const jsonx::Value& v, std::string_view key, std::string_vie
 }
 
 // One line per group, or the overall line when the answer has no groups.
-void budgetTotals(const app& a, const jsonx::Value& r, std::string_view currency) {
-  const ui::Term& t = a.out;
+void budgetTotals(const kit::screen& s, const jsonx::Value& r, std::string_view currency) {
+  const ui::Term& t = s.out();
   if (jsonx::Obj(r, "living") == nullptr) {
-    *a.stdOut << fmt::format("Budget: {} · Spent: {} · Left: {}\n",
-                             moneyOr(r, "budgetTotal", currency),
-                             money(jsonx::Str(r, "spentTotal"), currency),
-                             leftCell(t, jsonx::Str(r, "left"), currency).str());
+    s.stream() << fmt::format("Budget: {} · Spent: {} · Left: {}\n",
+                              moneyOr(r, "budgetTotal", currency),
+                              money(jsonx::Str(r, "spentTotal"), currency),
+                              leftCell(t, jsonx::Str(r, "left"), currency).str());
     return;
   }
   for (const char* group : {"living", "business"}) {
@@ -37,16 +37,16 @@ void budgetTotals(const app& a, const jsonx::Value& r, std::string_view currency
         spent.find_first_not_of("0.") == std::string::npos)
       continue;
     const std::string label = std::string(1, char(group[0] - 'a' + 'A')) + (group + 1) + ":";
-    *a.stdOut << fmt::format("{:<9} budget {} · spent {} · left {}\n", label,
-                             moneyOr(g, "budget", currency), money(spent, currency),
-                             leftCell(t, jsonx::Str(g, "left"), currency).str());
+    s.stream() << fmt::format("{:<9} budget {} · spent {} · left {}\n", label,
+                              moneyOr(g, "budget", currency), money(spent, currency),
+                              leftCell(t, jsonx::Str(g, "left"), currency).str());
   }
 }
 
-void budgetVsActual(const app& a, const jsonx::Value& r) {
-  const ui::Term& t = a.out;
+void budgetVsActual(const kit::screen& s, const jsonx::Value& r) {
+  const ui::Term& t = s.out();
   const std::string currency = jsonx::Str(r, "currency");
-  budgetTotals(a, r, currency);
+  budgetTotals(s, r, currency);
   table tb{.headers = {"CATEGORY", "BUDGET", "SPENT", "LEFT", "USED", ""},
            .rows = {},
            .right = {1, 2, 3, 4}};
@@ -62,34 +62,38 @@ void budgetVsActual(const app& a, const jsonx::Value& r) {
                        money(jsonx::Str(it, "spent"), currency), std::move(left),
                        used ? percent(share) : "—", bar(t, 16, jsonx::Str(it, "colorKey"), share)});
   }
-  tb.print(*a.stdOut, t);
+  tb.print(s.stream(), t);
 }
 
 }  // namespace
 
 std::string percent(double share) {
-  return fmt::format("{}%", static_cast<long long>(std::round(share * 100)));
+  // A share the service got wrong (1e308, NaN) has no percentage to show, and
+  // converting it to an integer would be undefined.
+  const double pct = std::round(share * 100);
+  if (!std::isfinite(pct) || std::fabs(pct) > 1e15) return "—";
+  return fmt::format("{}%", static_cast<long long>(pct));
 }
 
-void printReport(const app& a, std::string_view id, const jsonx::Value& report) {
-  heading(*a.stdOut, a.out,
+void printReport(const kit::screen& s, std::string_view id, const jsonx::Value& report) {
+  heading(s.stream(), s.out(),
           clean(jsonx::Str(report, "title")) + " · " + monthName(jsonx::Str(report, "month")));
-  if (id == "budget-vs-actual") budgetVsActual(a, report);
-  a.stdOut->flush();
+  if (id == "budget-vs-actual") budgetVsActual(s, report);
+  s.flush();
 }
 
-void printAlerts(const app& a, const jsonx::Array& alerts, std::string_view indent) {
-  const ui::Term& t = a.out;
+void printAlerts(const kit::screen& s, const jsonx::Array& alerts, std::string_view indent) {
+  const ui::Term& t = s.out();
   for (const jsonx::Value& al : alerts) {
     const cell message(jsonx::Str(al, "message"));
     const cell kind(jsonx::Str(al, "kind"));
     if (t.Color)
-      *a.stdOut << indent << t.Yellow("!") << ' ' << message << t.Dim("  (" + kind.str() + ")")
-                << '\n';
+      s.stream() << indent << t.Yellow("!") << ' ' << message << t.Dim("  (" + kind.str() + ")")
+                 << '\n';
     else
-      *a.stdOut << indent << kind << ": " << message << '\n';
+      s.stream() << indent << kind << ": " << message << '\n';
   }
-  a.stdOut->flush();
+  s.flush();
 }
 
-}  // namespace budgora::cmd::kit
+}  // namespace budgora::cmd::printers
