@@ -139,7 +139,7 @@ constexpr const char* kToolsLong =
 
 // A raw JSON value re-indented as it stands one level deep in a document.
 std::string nested(std::string_view raw) {
-  std::string text = jsonx::Reindent(raw), out;
+  std::string text = jsonx::ReindentGuarded(raw), out;
   for (char ch : text) {
     out += ch;
     if (ch == '\n') out += "  ";
