@@ -179,8 +179,12 @@ void remember(std::string_view apiURL, std::string_view route, const jsonx::Arra
     for (const jsonx::Value& it : items)
       if (const std::string* s = jsonx::Get(it, std::string(l.field)).asString())
         names.push_back(*s);
-    auto dir = ConfigDir();
-    if (dir) (void)rememberIn(*dir, apiURL, l.noun, names, std::chrono::system_clock::now());
+    // Only where the program already keeps its state: a cache is no reason to
+    // create the configuration directory.
+    auto dir = ConfigDirPath();
+    std::error_code ec;
+    if (dir && fs::is_directory(*dir, ec))
+      (void)rememberIn(*dir, apiURL, l.noun, names, std::chrono::system_clock::now());
     return;
   }
 }

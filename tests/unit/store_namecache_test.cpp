@@ -170,6 +170,10 @@ TEST_F(NameCache, RememberReadsTheRouteAndTheNameField) {
   EXPECT_EQ(CachedNames(kURL, "subscriptions"), std::vector<std::string>{"Netflix"});
   EXPECT_EQ(CachedNames(kURL, "reports"), std::vector<std::string>{"id-By category"});
   EXPECT_TRUE(CachedNames(kURL, "expenses").empty());
+  // No configuration directory yet: the cache does not make one.
+  ::setenv("BUDGORA_CONFIG_DIR", (dir_ / "none").c_str(), 1);
+  remember(kURL, "people", items("label", {"Bo"}));
+  EXPECT_FALSE(fs::exists(dir_ / "none"));
   if (saved)
     ::setenv("BUDGORA_CONFIG_DIR", saved->c_str(), 1);
   else
