@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,11 @@ struct listVerb {
   std::function<Result<std::string>(const Context&, const app&, const Command&, const F&)> path =
       nullptr;
   pageFlags F::*page = nullptr;  // none: the list is one answer, not pages
+  // Pages gathered into one {"items": [...]} document instead (no --cursor).
+  gatherFlags F::*gather = nullptr;
+  // The bare group command and `list` read one record of flags, so that
+  // `chats --limit 5 list` is `chats list --limit 5`.
+  bool shareFlags = false;
   need needs = need::none;
   view print = nullptr;  // the page document
   // A printer that also reads the listing's flags (instead of `print`).
@@ -125,6 +131,20 @@ Result<> writeBeside(const Context& ctx, const app& a, std::string_view label,
 // A listing with the lookups beside its first page.
 Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::string path,
                     const pageFlags& page, need needs, const view& print);
+// A gathering listing with the lookups beside its pages.
+Result<> gatherBeside(const Context& ctx, const app& a, std::string_view label,
+                      std::string_view path, const gatherFlags& g, need needs, const view& print);
+
+// A read beside a main one: its route, and where its answer goes (left empty
+// when it failed).
+struct sideRead {
+  std::string path;
+  std::optional<jsonx::Value>* into = nullptr;
+};
+// GET `path` under the spinner with the side reads beside it: the main
+// answer, or its failure, which a side read's failure never replaces.
+Result<jsonx::Value> readBeside(const Context& ctx, const app& a, std::string_view label,
+                                std::string_view path, const std::vector<sideRead>& sides);
 
 class group {
  public:
@@ -146,16 +166,18 @@ class group {
   // `list` and the bare group command, each with its own flags.
   template <class F>
   group& list(listVerb<F> v, std::string shortHelp, std::string use = "list") {
-    listOn<F>(*root_, v);
+    F& own = root_->own<F>();
+    listOn<F>(*root_, v, own);
     auto c = Command::make(std::move(use), std::move(shortHelp));
-    listOn<F>(*c, v);
+    listOn<F>(*c, v, v.shareFlags ? own : c->own<F>());
     root_->add(std::move(c));
     return *this;
   }
   // A listing that is not the group's default.
   template <class F>
   group& listing(std::unique_ptr<Command> c, listVerb<F> v) {
-    listOn<F>(*c, std::move(v));
+    F& f = c->own<F>();
+    listOn<F>(*c, std::move(v), f);
     root_->add(std::move(c));
     return *this;
   }
@@ -174,8 +196,8 @@ class group {
   }
 
   // "delete <id>..." (alias "rm") with --yes, the resource's question and the
-  // one report of every id.
-  group& remove(std::string shortHelp);
+  // one report of every id; `use` names the argument its own way.
+  group& remove(std::string shortHelp, std::string use = "delete <id>...");
 
   template <class F = noFlags>
   group& action(actionVerb<F> v) {
@@ -193,9 +215,10 @@ class group {
   std::unique_ptr<Command> build() { return std::move(root_); }
 
  private:
+  // Binds the listing's flags to `f` (a record `c` or the group owns) and
+  // runs it.
   template <class F>
-  void listOn(Command& c, listVerb<F> v) {
-    auto& f = c.own<F>();
+  void listOn(Command& c, listVerb<F> v, F& f) {
     if (v.bind) v.bind(c, f);
     c.args(noArgs());
     c.run(run([&f, v = std::move(v)](const Context& ctx, app& a, Command& cmd,
@@ -206,6 +229,7 @@ class group {
         print = [&](const screen& s, const jsonx::Value& doc, const lookups& l) {
           v.printFlags(s, doc, l, f);
         };
+      if (v.gather) return gatherBeside(ctx, a, v.label, path, f.*v.gather, v.needs, print);
       if (!v.page) return showItem(ctx, a, v.label, path, "", v.needs, print);
       return listBeside(ctx, a, v.label, std::move(path), f.*v.page, v.needs, print);
     }));
