@@ -47,9 +47,6 @@ struct listVerb {
   pageFlags F::*page = nullptr;  // none: the list is one answer, not pages
   // Pages gathered into one {"items": [...]} document instead (no --cursor).
   gatherFlags F::*gather = nullptr;
-  // The bare group command and `list` read one record of flags, so that
-  // `chats --limit 5 list` is `chats list --limit 5`.
-  bool shareFlags = false;
   need needs = need::none;
   view print = nullptr;  // the page document
   // A printer that also reads the listing's flags (instead of `print`).
@@ -166,18 +163,16 @@ class group {
   // `list` and the bare group command, each with its own flags.
   template <class F>
   group& list(listVerb<F> v, std::string shortHelp, std::string use = "list") {
-    F& own = root_->own<F>();
-    listOn<F>(*root_, v, own);
+    listOn<F>(*root_, v);
     auto c = Command::make(std::move(use), std::move(shortHelp));
-    listOn<F>(*c, v, v.shareFlags ? own : c->own<F>());
+    listOn<F>(*c, v);
     root_->add(std::move(c));
     return *this;
   }
   // A listing that is not the group's default.
   template <class F>
   group& listing(std::unique_ptr<Command> c, listVerb<F> v) {
-    F& f = c->own<F>();
-    listOn<F>(*c, std::move(v), f);
+    listOn<F>(*c, std::move(v));
     root_->add(std::move(c));
     return *this;
   }
@@ -215,10 +210,9 @@ class group {
   std::unique_ptr<Command> build() { return std::move(root_); }
 
  private:
-  // Binds the listing's flags to `f` (a record `c` or the group owns) and
-  // runs it.
   template <class F>
-  void listOn(Command& c, listVerb<F> v, F& f) {
+  void listOn(Command& c, listVerb<F> v) {
+    auto& f = c.own<F>();
     if (v.bind) v.bind(c, f);
     c.args(noArgs());
     c.run(run([&f, v = std::move(v)](const Context& ctx, app& a, Command& cmd,
