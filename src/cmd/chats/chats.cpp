@@ -125,7 +125,6 @@ std::unique_ptr<Command> newChatsCmd() {
                         .bind = bindList,
                         .path = listRoute,
                         .gather = &listFlags::page,
-                        .shareFlags = true,
                         .print = printChats},
                        "List chats, newest first")
       .action(showing())

@@ -37,7 +37,8 @@ std::vector<outcome> attachAll(const Context& ctx, const app& a, std::string_vie
 
 // ---- Requests ----
 
-// `chats` and `chats list`, which share one record.
+// `chats` and `chats list`: flags go to the command the words name, wherever
+// they stand, so `chats --limit 5 list` is `chats list --limit 5`.
 struct listFlags {
   kit::gatherFlags page{.limit = 15};
 };
