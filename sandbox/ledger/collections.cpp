@@ -11,6 +11,7 @@
 #include "sandbox/ledger/calendar.h"
 #include "sandbox/ledger/income.h"
 #include "sandbox/ledger/ledger.h"
+#include "sandbox/ledger/profile.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -215,6 +216,7 @@ const std::vector<CollectionSpec>& collections() {
        nullptr},
       incomeCollection(),
       plannedCollection(),
+      profileCollection(),
       // The one item "month": the living and the business monthly totals.
       {"budgets",
        "budget",

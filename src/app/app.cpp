@@ -206,7 +206,7 @@ RunFn run(runner body) {
     } catch (...) {
       r = fail("unexpected failure");
     }
-    if (a->session && a->session->Changed()) c.globals().changedData = true;
+    if (a->changedData()) c.globals().changedData = true;
     // A silent record has already reported the end itself, its one JSON
     // document included; a time-out record on top would be a second one.
     const output::Error* own = r ? nullptr : output::recordOf(r.error());

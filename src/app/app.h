@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <istream>
@@ -84,6 +85,19 @@ struct call {
 };
 using Transport = std::function<Result<Answer>(const Context&, const call&)>;
 
+// What a run has changed, for a failure after it to say. A tool call is a
+// POST whatever the tool does, so it counts only when its answer shows a
+// change; every other write the service took counts.
+struct runChanges {
+  std::atomic<bool> made{false};
+  // A tool was called; the session's record of writes then says nothing.
+  std::atomic<bool> toolCalled{false};
+};
+
+// Whether an answered tool call changed data: a write answers with the id of
+// the change batch that undoes it.
+bool toolChanged(const jsonx::Object& toolAnswer);
+
 // One job of `parallel`: its value, or its error.
 struct outcome {
   std::optional<jsonx::Value> v;
@@ -116,6 +130,12 @@ struct app {
   // The lists names are resolved against, shared by copies of this app so
   // that one run fetches each list once.
   std::shared_ptr<runCache> cache = newRunCache();
+  // Shared by copies too, like the cache.
+  std::shared_ptr<runChanges> changes = std::make_shared<runChanges>();
+  // Records that an answered tool call changed data.
+  void noteToolAnswer(const jsonx::Object& toolAnswer) const;
+  // Whether this run has changed data so far.
+  bool changedData() const;
 
   // ---- Messages on the error stream ----
   //

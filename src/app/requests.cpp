@@ -172,10 +172,51 @@ std::optional<std::string> Body::bytes() const {
 
 // ---- Requests ----
 
+namespace {
+
+// A request that went out and got no answer, or a gateway's answer in place
+// of the service's (502, 504): whether the service made the change is unknown.
+// The routes that run the assistant's tools directly.
+bool isToolRoute(std::string_view path) {
+  if (path.starts_with('/')) path.remove_prefix(1);
+  if (path.starts_with("api/v1/")) path.remove_prefix(7);
+  return path.starts_with("chat/tools/");
+}
+
+bool outcomeUnknown(const Err& e) {
+  if (e.is(httpclient::ErrRequestSent)) return true;
+  const auth::HTTPError* h = e.as<auth::HTTPError>();
+  return h && (h->Status == 502 || h->Status == 504);
+}
+
+}  // namespace
+
+bool toolChanged(const jsonx::Object& answer) {
+  const jsonx::Value* ok = answer.find("ok");
+  const jsonx::Value* result = answer.find("result");
+  if (!ok || !ok->asBool() || !*ok->asBool() || !result) return false;
+  return !jsonx::Str(*result, "batchId").empty() || !jsonx::Str(*result, "batch_id").empty();
+}
+
+void app::noteToolAnswer(const jsonx::Object& answer) const {
+  if (toolChanged(answer)) changes->made = true;
+}
+
+bool app::changedData() const {
+  if (changes->made) return true;
+  return !changes->toolCalled && session && session->Changed();
+}
+
 Result<Answer> app::send(const Context& ctx, std::string_view method, std::string_view path,
                          const Body& body) const {
   auto a = transfer(ctx, method, path, body);
-  if (!a && method != "GET" && a.error().is(httpclient::ErrRequestSent))
+  if (a && method != "GET") {
+    if (isToolRoute(path))
+      changes->toolCalled = true;
+    else
+      changes->made = true;
+  }
+  if (!a && method != "GET" && outcomeUnknown(a.error()))
     return fail(Err::mark(ErrMaybeSaved, a.error()));
   return a;
 }
@@ -341,6 +382,12 @@ Result<> app::confirm(const Command& c, bool yes, std::string_view question) con
   errs.Flush();
   std::string line;
   if (in) std::getline(*in, line);
+  // An answer ended by Enter left the terminal on a fresh line; one ended by
+  // the end of input did not, and what follows must not join the prompt.
+  if (!in || in->eof()) {
+    errs.Write("\n");
+    errs.Flush();
+  }
   // The first word of the line: "yes please" is a yes.
   size_t b = line.find_first_not_of(" \t\r\v\f");
   std::string word;

@@ -116,6 +116,10 @@ struct Globals {
   // Set once the run has changed data somewhere (a write the service took), so
   // that a failure after it can say so instead of inviting a repeat.
   bool changedData = false;
+  // Set once the command has written its JSON output (a document, or JSON
+  // lines) on standard output: a failure after it is then told on standard
+  // error alone, and the output stays one document or only lines.
+  bool wroteJSON = false;
 };
 
 // A group of top-level commands in help.

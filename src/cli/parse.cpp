@@ -7,6 +7,7 @@
 #include <charconv>
 #include <deque>
 #include <exception>
+#include <optional>
 
 #include "cli/command.h"
 #include "cli/usage.h"
@@ -44,8 +45,10 @@ const Flag* byName(const std::vector<Flag*>& set, std::string_view name) {
 }
 
 // The words of `args` that are not flags or flag values, before any "--", as
-// indexes into args. Sets `help` when a help flag is among the flags.
-std::vector<size_t> words(const std::vector<std::string>& args, const Command& c, bool& help) {
+// indexes into args. Sets `help` when a help flag is among the flags, and
+// `unknown` to the index of the first flag the command does not know.
+std::vector<size_t> words(const std::vector<std::string>& args, const Command& c, bool& help,
+                          std::optional<size_t>& unknown) {
   auto set = flagSet(c);
   std::vector<size_t> out;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -57,6 +60,7 @@ std::vector<size_t> words(const std::vector<std::string>& args, const Command& c
           std::string_view(a).substr(2, eq == std::string::npos ? a.npos : eq - 2);
       if (name == "help") help = true;
       const Flag* f = byName(set, name);
+      if (!f && name != "help" && !unknown) unknown = i;
       if (eq == std::string::npos && f && f->takesValue()) ++i;
       continue;
     }
@@ -66,6 +70,7 @@ std::vector<size_t> words(const std::vector<std::string>& args, const Command& c
       for (size_t k = 1; k < a.size(); ++k) {
         const Flag* f = byShorthand(set, a[k]);
         if (a[k] == 'h' && !f) help = true;
+        if (!f && a[k] != 'h' && !unknown) unknown = i;
         if (f && f->takesValue()) {
           if (k + 1 == a.size()) ++i;
           break;
@@ -83,6 +88,9 @@ struct Found {
   std::vector<std::string> rest;   // the arguments less the command names
   std::vector<std::string> words;  // what is left that is not a flag, before "--"
   bool help = false;
+  // A flag the command does not know that comes before the first word: the
+  // word may be its value, so the flag is what is wrong.
+  bool unknownFlagFirst = false;
 };
 
 Found find(Command& root, std::vector<std::string> args) {
@@ -90,10 +98,11 @@ Found find(Command& root, std::vector<std::string> args) {
   bool help = false;
   for (;;) {
     help = false;
-    auto idx = words(args, *cur, help);
+    std::optional<size_t> unknown;
+    auto idx = words(args, *cur, help, unknown);
     Command* next = idx.empty() ? nullptr : cur->findChild(args[idx.front()]);
     if (!next) {
-      Found f{cur, std::move(args), {}, help};
+      Found f{cur, std::move(args), {}, help, unknown && (idx.empty() || *unknown < idx.front())};
       for (size_t i : idx) f.words.push_back(f.rest[i]);
       return f;
     }
@@ -189,7 +198,13 @@ Result<std::vector<std::string>> parseFlags(Command& c, const std::vector<std::s
     }
     if (!byName(set, "help"))
       app.add_flag(byShorthand(set, 'h') ? "--help" : "-h,--help", helpText);
-    app.add_option("args", positionals);
+    // Positional arguments are data: CLI11 would unwrap "[a,b]" into a list
+    // for an option that takes extra arguments, so this one takes them by
+    // count instead, every word as typed.
+    app.add_option("args", positionals)
+        ->expected(CLI::detail::expected_max_vector_size, CLI::detail::expected_max_vector_size)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   } catch (const CLI::Error& e) {
     return fail(std::string("flags of ") + quote(c.path()) + ": " + e.what());
   }
@@ -259,7 +274,8 @@ Result<> executeTree(Command& root, const std::vector<std::string>& args) {
 
   // A command with subcommands that was given a word which is not one of them
   // is an unknown command: say so before its flags are looked at.
-  if (c.hasSubcommands() && c.argCheck() && !found.words.empty() && !found.help) {
+  if (c.hasSubcommands() && c.argCheck() && !found.words.empty() && !found.help &&
+      !found.unknownFlagFirst) {
     if (auto r = c.argCheck()(c, found.words); !r) return r;
   }
 

@@ -62,7 +62,7 @@ int reportFailure(const Command& root, const Err& err, const std::vector<std::st
   std::string line = output::OneLine(ui::CleanLine(rec.Msg));
   t.Println(t.Color ? t.Fail(line) : "budgora: " + line);
   t.Flush();
-  if (root.globals().json || jsonRequested(args)) {
+  if ((root.globals().json || jsonRequested(args)) && !root.globals().wroteJSON) {
     (void)output::JSON(streams.out, rec.Doc());
     streams.out.flush();
   }

@@ -88,11 +88,12 @@ output::Error outputFailure(const std::ostream& out, bool changed) {
   std::string msg = "cannot write to standard output";
   if (err != 0) msg += std::string(": ") + std::strerror(err);
   if (changed) msg += " (the change was made)";
-  output::Error rec =
-      output::record(output::Exit::Failed, std::move(msg),
-                     changed ? "the change was made: check it before running the command again"
-                             : "send standard output somewhere it can be written");
-  rec.Silent = err == EPIPE;
+  output::Error rec = output::record(
+      output::Exit::Unavailable, std::move(msg),
+      changed ? "the change was made: check it before running the command again" : "retry later");
+  // A reader that stopped reading did so on purpose; but a change it did not
+  // see the end of is worth a line.
+  rec.Silent = err == EPIPE && !changed;
   return rec;
 }
 

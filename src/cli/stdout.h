@@ -57,9 +57,9 @@ class StdoutOnHandle {
 };
 
 // The record of a run whose output could not be written to `out` (a stream
-// that went bad). A closed pipe is silent: whoever read the output stopped on
-// purpose. `changed` says the command had already changed data, which the
-// message then tells, so that nobody repeats it blindly.
+// that went bad): exit 5. A closed pipe is silent, as whoever read the output
+// stopped on purpose, unless `changed`: the command had already changed data,
+// which the message then tells, so that nobody repeats it blindly.
 output::Error outputFailure(const std::ostream& out, bool changed);
 
 }  // namespace budgora::cmd

@@ -6,6 +6,7 @@
 #include "cmd/api/api.h"
 #include "cmd/chats/chats.h"
 #include "cmd/login/login.h"
+#include "cmd/mcp/mcp.h"
 #include "cmd/update/update.h"
 
 namespace budgora::cmd {
@@ -21,6 +22,13 @@ std::unique_ptr<Command> newBudgetCmd();
 std::unique_ptr<Command> newHomeCmd();
 std::unique_ptr<Command> newHistoryCmd();
 std::unique_ptr<Command> newUndoCmd();
+std::unique_ptr<Command> newReportsCmd();
+std::unique_ptr<Command> newTimelineCmd();
+std::unique_ptr<Command> newProjectionCmd();
+std::unique_ptr<Command> newAlertsCmd();
+std::unique_ptr<Command> newProfileCmd();
+std::unique_ptr<Command> newAccountCmd();
+std::unique_ptr<Command> newOnboardingCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -36,15 +44,23 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newPlannedCmd},
       {"money", newPeopleCmd},
       {"money", newSubscriptionsCmd},
+      {"money", newReportsCmd},
+      {"money", newTimelineCmd},
+      {"money", newProjectionCmd},
+      {"money", newAlertsCmd},
+      {"money", newProfileCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},
       {"ai", newToolsCmd},
       {"ai", newCallCmd},
       {"ai", newBatchCmd},
+      {"ai", newMCPCmd},
       {"account", newLoginCmd},
       {"account", newLogoutCmd},
       {"account", newWhoamiCmd},
+      {"account", newAccountCmd},
+      {"account", newOnboardingCmd},
       {"cli", newVersionCmd},
       {"cli", newUpdateCmd},
       {"", newSelfUpdateCmd},

@@ -17,7 +17,8 @@ using tokens::trimRight;
 namespace {
 
 Err syntaxError(simdjson::error_code ec) {
-  return Err(std::string("invalid JSON: ") + simdjson::error_message(ec));
+  std::string msg = std::string("invalid JSON: ") + simdjson::error_message(ec);
+  return ec == simdjson::DEPTH_ERROR ? Err::of(ErrTooDeep, std::move(msg)) : Err(std::move(msg));
 }
 
 // A number keeps its text; simdjson hands out the token with whatever white
@@ -217,7 +218,9 @@ class Checker {
 };
 
 Result<Value> walkerResult(Walker& w, Value v) {
-  if (w.tooDeep) return fail("invalid JSON: nesting deeper than " + std::to_string(MaxDepth));
+  if (w.tooDeep)
+    return fail(
+        Err::of(ErrTooDeep, "invalid JSON: nesting deeper than " + std::to_string(MaxDepth)));
   if (w.ec) return fail(syntaxError(w.ec));
   return v;
 }

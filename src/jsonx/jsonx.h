@@ -185,6 +185,9 @@ bool IsNull(const Value& v, const P&... path) {
 // Invalid UTF-8 and nesting deeper than MaxDepth are errors.
 Result<Value> Decode(std::string_view bytes);
 inline constexpr int MaxDepth = 512;
+// The identity of a decoding failure caused by nesting deeper than MaxDepth,
+// so that callers can name that cause instead of calling the text not JSON.
+inline const Sentinel ErrTooDeep{"nested more than 512 levels"};
 // Decode without copying the input: `buf` gains a little spare capacity for
 // the parser's padding (which may move its bytes), its contents stay the same.
 Result<Value> DecodeBuffer(std::string& buf);
@@ -212,6 +215,9 @@ std::string Reindent(std::string_view valid);
 // The same text handed to `write` a piece (about 1 MiB) at a time, for
 // answers too large to hold twice.
 void Reindent(std::string_view valid, const std::function<void(std::string_view)>& write);
+// Reindent for a document of the program's own: string literals get the
+// escapes AppendString gives (the value each one decodes to is the same).
+std::string ReindentGuarded(std::string_view valid);
 
 // True when `text` is a number in JSON's grammar ("-0.0", "1e400", "12.50").
 bool ValidNumber(std::string_view text);
@@ -219,9 +225,17 @@ bool ValidNumber(std::string_view text);
 // one. Out-of-range values read as strtod reads them (infinity or zero).
 std::optional<double> ParseFloat(std::string_view text);
 
-// Appends `s` as a JSON string literal: only what JSON requires is escaped,
-// and bytes that are not UTF-8 become U+FFFD. Every document's strings.
+// Appends `s` as a JSON string literal: what JSON requires is escaped, and
+// so are DEL, U+0080-U+009F, U+2028/U+2029 and the bidirectional controls
+// (U+202A-U+202E, U+2066-U+2069); bytes that are not UTF-8 become U+FFFD.
+// Every document's strings.
 void AppendString(std::string& out, std::string_view s);
+// Whether the valid UTF-8 `s` holds a unit AppendString escapes beyond what
+// JSON requires.
+bool HasGuarded(std::string_view s);
+// Appends a string literal as the valid JSON text it is (quotes and escapes
+// included), with those units escaped as well.
+void AppendGuardedLiteral(std::string& out, std::string_view literal);
 
 std::string SnakeKey(std::string_view key);
 std::string RFC3339(std::string_view text);

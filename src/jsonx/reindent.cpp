@@ -100,8 +100,11 @@ size_t stringEnd(std::string_view s, size_t i) {
 
 }  // namespace
 
-void Reindent(std::string_view s, const std::function<void(std::string_view)>& write) {
+namespace {
+
+void reindent(std::string_view s, const std::function<void(std::string_view)>& write, bool guard) {
   Pieces out(write);
+  std::string escaped;
   size_t depth = 0;
   bool open = false;  // just after "{" or "[": the next token goes on a new line
   for (size_t i = 0; i < s.size();) {
@@ -141,7 +144,14 @@ void Reindent(std::string_view s, const std::function<void(std::string_view)>& w
         break;
       case Kind::Quote: {
         const size_t end = stringEnd(s, i);
-        out.put(s.substr(i, end - i));
+        const std::string_view literal = s.substr(i, end - i);
+        if (guard && HasGuarded(literal)) {
+          escaped.clear();
+          AppendGuardedLiteral(escaped, literal);
+          out.put(std::string_view(escaped));
+        } else {
+          out.put(literal);
+        }
         i = end;
         break;
       }
@@ -157,11 +167,22 @@ void Reindent(std::string_view s, const std::function<void(std::string_view)>& w
   out.flush();
 }
 
-std::string Reindent(std::string_view s) {
+std::string reindentAll(std::string_view s, bool guard) {
   std::string all;
   all.reserve(s.size() + s.size() / 2);
-  Reindent(s, [&](std::string_view piece) { all += piece; });
+  reindent(
+      s, [&](std::string_view piece) { all += piece; }, guard);
   return all;
 }
+
+}  // namespace
+
+void Reindent(std::string_view s, const std::function<void(std::string_view)>& write) {
+  reindent(s, write, false);
+}
+
+std::string Reindent(std::string_view s) { return reindentAll(s, false); }
+
+std::string ReindentGuarded(std::string_view s) { return reindentAll(s, true); }
 
 }  // namespace budgora::jsonx

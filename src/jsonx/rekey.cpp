@@ -131,7 +131,7 @@ class Walk {
       *out += 'T';
       out->append(s.substr(11, keep - 11));
       out->append("Z\"");
-    } else if (plain) {
+    } else if (plain && !HasGuarded(s)) {
       // Valid UTF-8 without escapes or control characters: the writer would
       // write these very bytes.
       *out += '"';

@@ -85,7 +85,7 @@ bool Spinner::Active() const { return s_ != nullptr; }
 
 Spinner Term::Spin(std::string_view label) const {
   if (!Color) return Spinner();
-  auto state = std::make_shared<Spinner::State>(*this, Clean(label));
+  auto state = std::make_shared<Spinner::State>(*this, CleanLineKeepingStyles(label));
   try {
     state->thread = std::thread([raw = state.get()] { raw->run(); });
   } catch (...) {

@@ -85,6 +85,10 @@ Term Nowhere() { return Term(); }
 
 bool Term::IsTerminal() const { return fd_ >= 0 && isatty(fd_) == 1; }
 
+std::string Term::Verbatim(std::string_view bytes) const {
+  return IsTerminal() ? Clean(bytes) : std::string(bytes);
+}
+
 int Term::Width() const {
   if (!IsTerminal()) return 80;
   winsize ws{};

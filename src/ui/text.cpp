@@ -81,6 +81,23 @@ std::string Clean(std::string_view s) { return cleaned(s, false); }
 
 std::string CleanLine(std::string_view s) { return cleaned(s, true); }
 
+std::string CleanLineKeepingStyles(std::string_view s) {
+  std::string out;
+  size_t from = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\x1b' || i + 1 >= s.size() || s[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
+    if (j >= s.size() || s[j] != 'm') continue;
+    out += cleaned(s.substr(from, i - from), true);
+    out.append(s.substr(i, j + 1 - i));
+    from = j + 1;
+    i = j;
+  }
+  out += cleaned(s.substr(from), true);
+  return out;
+}
+
 int VisibleWidth(std::string_view s) {
   int n = 0;
   for (std::size_t i = 0; i < s.size();) {

@@ -79,8 +79,15 @@ class Term {
   std::string JSON(std::string_view raw) const;
 
   // Starts a spinner with `label` on W. Without colour it is already finished
-  // and writes nothing.
+  // and writes nothing. The label is kept to one line and loses every control
+  // but this Term's own styles, so a caller cleans any outside part of it
+  // before styling it.
   Spinner Spin(std::string_view label) const;
+
+  // Outside bytes that are meant to arrive unchanged (a service's answer
+  // printed as it came): as they are on a pipe or in a file, cleaned when the
+  // handle is a terminal, which would act on their controls.
+  std::string Verbatim(std::string_view bytes) const;
 
  private:
   friend Term New(std::ostream& w, int fd);
@@ -137,6 +144,10 @@ std::string Clean(std::string_view s);
 // Clean for a text that must stay on one line (a table cell, a detail value, a
 // message): each line feed, tab, U+2028 and U+2029 also becomes one space.
 std::string CleanLine(std::string_view s);
+// CleanLine that keeps the colour and weight sequences styles make (ESC "["
+// digits and ";" then "m"), for a label styled after its outside parts were
+// cleaned.
+std::string CleanLineKeepingStyles(std::string_view s);
 // Code points, not counting ESC "[" ... final-byte sequences. A malformed byte
 // counts as one.
 int VisibleWidth(std::string_view s);

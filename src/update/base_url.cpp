@@ -10,6 +10,7 @@
 #include "core/quote.h"
 #include "core/text.h"
 #include "update/policy.h"
+#include "update/release.h"
 
 #ifndef BUDGORA_DOWNLOADS_URL_BUILTIN
 #error "the build names the built-in download URL (BUDGORA_DOWNLOADS_URL)"
@@ -39,7 +40,9 @@ Result<Base> baseURL() {
   if (raw.empty()) return Base{std::string(defaultBaseURL()), false};
   std::string text(trimSpace(raw));
   while (!text.empty() && text.back() == '/') text.pop_back();
-  auto invalid = [&] { return fail(fmt::format("invalid {} {}", kDownloadsEnv, quote(raw))); };
+  auto invalid = [&] {
+    return fail(Err::of(ErrBadSetting, fmt::format("invalid {} {}", kDownloadsEnv, quote(raw))));
+  };
   auto u = httpclient::ParseURL(text);
   // The parser keeps no fragment; an unescaped "#" is where one would start.
   if (!u || u->host.empty() || !u->query.empty() || text.find('#') != std::string::npos)
@@ -49,8 +52,9 @@ Result<Base> baseURL() {
   if (scheme == "http" && isLoopback(u->host)) {
     loopback = true;
   } else if (scheme != "https") {
-    return fail(fmt::format("{} {} must use https (http is only allowed for localhost)",
-                            kDownloadsEnv, quote(raw)));
+    return fail(Err::of(ErrBadSetting,
+                        fmt::format("{} {} must use https (http is only allowed for localhost)",
+                                    kDownloadsEnv, quote(raw))));
   }
   std::string path = u->path;
   while (!path.empty() && path.back() == '/') path.pop_back();

@@ -32,36 +32,51 @@ struct Pipe {
   }
 };
 
-// Reads the child's output until it closes it, the output passes its bound or
-// the context ends; false when it did not end in time.
-bool readAll(const Context& ctx, int fd, std::string& out) {
-  char buf[4096];
-  while (!ctx.done()) {
-    pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, 50);
-    if (r < 0 && errno != EINTR) return true;
-    if (r <= 0) continue;
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return true;
-    if (out.size() < kMaxOutput) out.append(buf, static_cast<size_t>(n));
-  }
-  return false;
-}
+// The candidate leads a session and process group of its own: ending the
+// group ends whatever it started too, so nothing of an untrusted program
+// outlives its check.
+void endGroup(pid_t leader) { ::kill(-leader, SIGKILL); }
 
-Result<int> reap(const Context& ctx, pid_t pid) {
+// Reads the candidate's output while it runs, bounded. Once the candidate has
+// ended, what it started is ended too (it may hold the output open), and the
+// rest of the output is read. The candidate's wait status, or the failure.
+Result<int> runToEnd(const Context& ctx, pid_t pid, int fd, std::string& out) {
+  char buf[4096];
+  bool open = true, ended = false;
   int status = 0;
-  while (true) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return status;
-    if (r < 0 && errno != EINTR) return fail(std::strerror(errno));
+  while (open || !ended) {
+    if (!ended) {
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        ended = true;
+        endGroup(pid);
+      } else if (r < 0 && errno != EINTR) {
+        endGroup(pid);
+        return fail(std::strerror(errno));
+      }
+    }
     if (ctx.done()) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      endGroup(pid);
+      if (!ended) ::waitpid(pid, &status, 0);
       return fail(fmt::format("it did not answer within {} seconds", kRunLimit.count()));
     }
-    ctx.sleepFor(std::chrono::milliseconds(10));
+    if (!open) {
+      ctx.sleepFor(std::chrono::milliseconds(10));
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, 10);
+    if (r < 0 && errno != EINTR) open = false;
+    if (r <= 0) continue;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      open = false;
+      continue;
+    }
+    if (out.size() < kMaxOutput) out.append(buf, static_cast<size_t>(n));
   }
+  return status;
 }
 
 Result<std::string> runVersion(const Context& ctx, const std::filesystem::path& path) {
@@ -75,12 +90,10 @@ Result<std::string> runVersion(const Context& ctx, const std::filesystem::path& 
   out.fd[1] = -1;
   if (!pid) return fail(pid.error());
   std::string text;
-  readAll(ctx, out.fd[0], text);
-  auto status = reap(ctx, *pid);
-  if (!status) return fail(status.error());
-  if (WIFSIGNALED(*status)) return fail(fmt::format("killed by signal {}", WTERMSIG(*status)));
-  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-    return fail(fmt::format("exit status {}", WEXITSTATUS(*status)));
+  const int status = TRY(runToEnd(ctx, *pid, out.fd[0], text));
+  if (WIFSIGNALED(status)) return fail(fmt::format("killed by signal {}", WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return fail(fmt::format("exit status {}", WEXITSTATUS(status)));
   return text;
 }
 
@@ -95,8 +108,8 @@ Result<> checkRuns(const Context& ctx, const std::filesystem::path& path,
     if (const jsonx::Value* v = doc->asObject()->find("version"); v && v->isString())
       reported = *v->asString();
   if (reported != version)
-    return fail(
-        fmt::format("the new binary reports version {}, expected {}", quote(reported), version));
+    return fail(Err::of(ErrRejected, fmt::format("the new binary reports version {}, expected {}",
+                                                 quote(reported), version)));
   return {};
 }
 

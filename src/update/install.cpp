@@ -100,7 +100,8 @@ Result<fs::path> installAt(const Context& ctx, const httpclient::Client& c, cons
   auto got = fetchArchive(ctx, c, dir + name, archive);
   if (!got) return fail(got.error());
   if (*got != *want)
-    return fail(fmt::format("{}: SHA-256 is {}, checksums.txt says {}", name, *got, *want));
+    return fail(Err::of(
+        ErrRejected, fmt::format("{}: SHA-256 is {}, checksums.txt says {}", name, *got, *want)));
 
   auto program = extract(archive.path, false);
   if (!program) return fail(Err::wrapf(name, program.error()));

@@ -26,6 +26,12 @@ inline constexpr uint64_t kMaxSignature = 4096;
 inline constexpr uint64_t kMaxArchive = 200ull << 20;
 inline constexpr std::string_view kPubkeyEnv = "BUDGORA_RELEASE_PUBKEY";
 inline const Sentinel ErrUpdateRunning{"another budgora update is running; try again in a minute"};
+// A release that failed its proof (signature, checksum, the version the new
+// program reports): trying again fetches the same untrusted files.
+inline const Sentinel ErrRejected{"the release was refused"};
+// A setting of the environment (download URL, extra release key) that cannot
+// be used as it is.
+inline const Sentinel ErrBadSetting{"bad update setting"};
 
 // Receives downloaded bytes; false stops the download (a write failure).
 using Writer = std::function<Result<>(std::string_view chunk)>;

@@ -53,10 +53,11 @@ Result<std::vector<Key>> trustedKeys(bool loopbackHTTP) {
   std::string_view text = trimSpace(extra ? extra : "");
   if (text.empty()) return keys;
   if (!loopbackHTTP)
-    return fail(
-        fmt::format("{} is only accepted with a localhost BUDGORA_DOWNLOADS_URL", kPubkeyEnv));
+    return fail(Err::of(
+        ErrBadSetting,
+        fmt::format("{} is only accepted with a localhost BUDGORA_DOWNLOADS_URL", kPubkeyEnv)));
   auto k = decodeKey(text);
-  if (!k) return fail(k.error());
+  if (!k) return fail(Err::mark(ErrBadSetting, k.error()));
   keys.push_back(*k);
   return keys;
 }
@@ -75,7 +76,7 @@ bool signedBy(std::string_view list, std::string_view sig, const std::vector<Key
 Result<> verifyChecksums(std::string_view list, std::string_view sig, bool loopbackHTTP) {
   auto keys = trustedKeys(loopbackHTTP);
   if (!keys) return fail(keys.error());
-  if (!signedBy(list, sig, *keys)) return fail(kUnsigned);
+  if (!signedBy(list, sig, *keys)) return fail(Err::of(ErrRejected, kUnsigned));
   return {};
 }
 
@@ -97,7 +98,7 @@ Result<std::string> checksumFor(std::string_view list, std::string_view name) {
     if (f[0].size() != 64 || !isHex(f[0])) continue;
     return asciiLower(f[0]);
   }
-  return fail(fmt::format("checksums.txt has no SHA-256 for {}", name));
+  return fail(Err::of(ErrRejected, fmt::format("checksums.txt has no SHA-256 for {}", name)));
 }
 
 }  // namespace budgora::update

@@ -306,9 +306,6 @@ TEST_F(People, ChecksFailBeforeAnyRequest) {
       {{"entries", "Ana", "--kind", "gift", "--month", "x"}, "--kind must be lent or repaid"},
       {{"entries", "Ana", "--month", "2024-2"}, "--month must be YYYY-MM"},
       {{"entries", "Ana", "--to", "2024-02"}, "--from and --to must be YYYY-MM-DD"},
-      {{"lent", "Ana", "5", "--date", "yesterday"}, "--date must be YYYY-MM-DD"},
-      {{"edit-entry", "Ana", kLent}, "nothing to change; pass at least one flag"},
-      {{"edit-entry", "Ana", kLent, "--kind", "gift"}, "--kind must be lent or repaid"},
       {{"delete-entry", "Ana", "."}, "invalid id \".\""},
   };
   for (const auto& [args, msg] : cases) {
@@ -320,6 +317,29 @@ TEST_F(People, ChecksFailBeforeAnyRequest) {
     EXPECT_EQ(r.code, 2) << path << " " << msg;
     EXPECT_EQ(errLines(r.err), usageLine(path, msg)) << args[1];
     EXPECT_TRUE(sb_->requests().empty()) << path << " " << msg;
+  }
+  // The commands that name a person look them up before their flags: the
+  // lookup is the one request, and an unknown person is the error.
+  const std::pair<std::vector<std::string>, std::string> afterLookup[] = {
+      {{"lent", "Ana", "5", "--date", "yesterday"}, "--date must be YYYY-MM-DD"},
+      {{"edit-entry", "Ana", kLent}, "nothing to change; pass at least one flag"},
+      {{"edit-entry", "Ana", kLent, "--kind", "gift"}, "--kind must be lent or repaid"},
+      {{"repaid", "Zed", "5", "--date", "bad"},
+       "no person \"Zed\" (you have: Ana, Bruno); add them: budgora people set Zed --settles-up"},
+      {{"edit-entry", "Zed", kLent, "--kind", "gift"},
+       "no person \"Zed\" (you have: Ana, Bruno); add them: budgora people set Zed --settles-up"},
+  };
+  for (const auto& [args, msg] : afterLookup) {
+    sb_->clearLog();
+    std::vector<std::string> full = {"people"};
+    full.insert(full.end(), args.begin(), args.end());
+    auto r = run(full);
+    const std::string path = "budgora people " + args[0];
+    EXPECT_EQ(r.code, 2) << path << " " << msg;
+    EXPECT_EQ(errLines(r.err), usageLine(path, msg)) << args[1];
+    const auto seen = sb_->requests();
+    ASSERT_EQ(seen.size(), 1u) << path << " " << msg;
+    EXPECT_EQ(seen[0].method + " " + seen[0].path, "GET /api/v1/people") << msg;
   }
   // An unknown person fails in the name lookup, before any question.
   auto r = run({"people", "delete-entry", "Zoe", kLent});

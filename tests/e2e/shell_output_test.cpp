@@ -1,6 +1,7 @@
 // Standard output that cannot be written, as processes meet it: a full disk
-// ends the run with exit 1 and one line saying so (and, after a write, that the
-// change was made); a pipe whose reader has gone stays silent.
+// ends the run with exit 5 and one line saying so (and, after a write, that the
+// change was made); a pipe whose reader has gone ends it the same way, silent
+// unless a change was made, and never by a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -58,7 +59,7 @@ TEST_F(StdoutFailure, AFullDiskIsAFailureWithOneLine) {
   for (const auto& args : kReads) {
     SCOPED_TRACE(joined(args));
     auto r = runWith(args, full);
-    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(errLines(r.err), kFull + "\n");
   }
 }
@@ -74,7 +75,7 @@ TEST_F(StdoutFailure, AWriteThatWasMadeSaysSo) {
     std::vector<std::string> args = {"expenses", "add", "4.50", "Tea"};
     args.insert(args.end(), extra.begin(), extra.end());
     auto r = runWith(args, full);
-    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(errLines(r.err), kFull + " (the change was made)\n");
     EXPECT_EQ(expenses(), before + 1);
   }
@@ -85,26 +86,58 @@ TEST_F(StdoutFailure, AWriteThatWasMadeSaysSo) {
   EXPECT_EQ(errLines(refused.err), "budgora: no tea today\n");
 }
 
-// A reader that has gone stopped on purpose: nothing on standard error. With
-// SIGPIPE at its default the program ends by it, as any filter does; when its
-// starter ignores SIGPIPE, it ends with exit 1.
-TEST_F(StdoutFailure, AClosedPipeStaysSilent) {
-  std::vector<std::vector<std::string>> all = kReads;
-  all.push_back({"expenses", "add", "1", "Water"});
+// Tools are called with POST whatever they do: only one whose answer shows a
+// change (the batch that undoes it) is claimed as a change made.
+TEST_F(StdoutFailure, OnlyToolCallsThatChangedSomethingClaimIt) {
+  e2e::Options full;
+  full.stdoutPath = "/dev/full";
+  const std::string reads = R"({"tool": "list_categories", "args": {}})"
+                            "\n"
+                            R"({"api": "GET me"})";
+  const std::string add =
+      R"({"amount":"2.50","description":"Tea","category_id":null,"occurred_on":"2026-11-03","currency":null})";
+  struct Case {
+    std::vector<std::string> args;
+    std::string stdinBytes;
+    bool changed;
+  } cases[] = {
+      {{"call", "list_categories", "{}"}, "", false},
+      {{"batch", "-"}, reads, false},
+      {{"call", "add_expense", add}, "", true},
+      {{"batch", "-"}, R"({"tool": "add_expense", "args": )" + add + "}", true},
+      {{"batch", "-"},
+       reads + "\n" +
+           R"({"api": "POST expenses", "body": {"amount": "1", "description": "x", "occurredOn": "2026-11-03"}})",
+       true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(joined(k.args) + " " + k.stdinBytes);
+    e2e::Options o = full;
+    o.stdinBytes = k.stdinBytes;
+    auto r = runWith(k.args, o);
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(errLines(r.err), kFull + (k.changed ? " (the change was made)\n" : "\n"));
+  }
+}
+
+// A reader that has gone stopped on purpose: nothing on standard error after
+// reads, exit 5 and never a death by SIGPIPE, whether the starter left SIGPIPE
+// at its default or ignored it. A change made still says so.
+TEST_F(StdoutFailure, AClosedPipeStaysSilentUnlessAChangeWasMade) {
+  const std::string kClosed = "budgora: cannot write to standard output: Broken pipe";
+  std::vector<std::pair<std::vector<std::string>, std::string>> all;
+  for (const auto& args : kReads) all.push_back({args, ""});
+  all.push_back({{"expenses", "add", "1", "Water"}, kClosed + " (the change was made)\n"});
   for (bool ignored : {false, true}) {
     e2e::Options closed;
     closed.stdoutClosedPipe = true;
     closed.ignoreSIGPIPE = ignored;
-    for (const auto& args : all) {
+    for (const auto& [args, err] : all) {
       SCOPED_TRACE(joined(args) + (ignored ? " (SIGPIPE ignored)" : ""));
       auto r = runWith(args, closed);
-      EXPECT_EQ(errLines(r.err), "");
-      if (ignored) {
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.code, 1);
-      } else {
-        EXPECT_EQ(r.signal, SIGPIPE) << "exit code " << r.code;
-      }
+      EXPECT_EQ(errLines(r.err), err);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.code, 5);
     }
   }
 }

@@ -274,8 +274,6 @@ TEST_F(Subscriptions, ChecksFailBeforeAnyRequest) {
       {{"add", "X", "5", "--period", "daily"},
        "--period must be monthly, yearly, weekly or quarterly"},
       {{"add", "X", "5", "--next-renewal", "soon"}, "--next-renewal must be YYYY-MM-DD or none"},
-      {{"edit", "Music"}, "nothing to change; pass at least one flag"},
-      {{"edit", "Music", "--status", "gone"}, "--status must be active, paused or cancelled"},
       {{"cancel", "Music", "--date", "today"}, "--date must be YYYY-MM-DD"},
   };
   for (const auto& [args, msg] : cases) {
@@ -288,6 +286,27 @@ TEST_F(Subscriptions, ChecksFailBeforeAnyRequest) {
     EXPECT_EQ(errLines(r.err), usageLine(path, msg));
     EXPECT_TRUE(sb_->requests().empty()) << msg;
   }
+  // edit looks the name up before its checks: the lookup is the one request.
+  const std::pair<std::vector<std::string>, std::string> afterLookup[] = {
+      {{"edit", "Music"}, "nothing to change; pass at least one flag"},
+      {{"edit", "Music", "--status", "gone"}, "--status must be active, paused or cancelled"},
+      {{"edit", "Zed", "--status", "gone"},
+       "no subscription \"Zed\"; yours are: Cloud, Music, Gym, Old TV"},
+  };
+  for (const auto& [args, msg] : afterLookup) {
+    sb_->clearLog();
+    std::vector<std::string> full = {"subscriptions"};
+    full.insert(full.end(), args.begin(), args.end());
+    auto r = run(full);
+    EXPECT_EQ(r.code, 2) << msg;
+    EXPECT_EQ(errLines(r.err), usageLine("budgora subscriptions edit", msg));
+    const auto seen = sb_->requests();
+    ASSERT_EQ(seen.size(), 1u) << msg;
+    EXPECT_EQ(seen[0].method + " " + seen[0].path + "?" + seen[0].rawQuery,
+              "GET /api/v1/subscriptions?status=all")
+        << msg;
+  }
+  sb_->clearLog();
   // A name is looked up (every time) before the question; the answer names it as typed.
   auto r = run({"subscriptions", "delete", "music"});
   EXPECT_EQ(r.code, 2);

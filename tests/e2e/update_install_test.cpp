@@ -89,19 +89,19 @@ TEST_F(Releases, RefusesEveryTamperedOrWrongRelease) {
          releasetest::publish(t.tree_, "1.5.0", t.goodArchive(), t.key_);
          t.sb_->overrideRelease({rel + "checksums.txt.sig", t.key_.sign("other bytes"), "", -1});
        },
-       "budgora: update failed: " + kUnsigned + "\n", 5, false},
+       "budgora: update failed: " + kUnsigned + "\n", 1, false},
       {"signature that is not Base64",
        [&](Releases& t) {
          releasetest::publish(t.tree_, "1.5.0", t.goodArchive(), t.key_);
          t.sb_->overrideRelease({rel + "checksums.txt.sig", std::string("%%%%"), "", -1});
        },
-       "budgora: update failed: " + kUnsigned + "\n", 5, false},
+       "budgora: update failed: " + kUnsigned + "\n", 1, false},
       {"signed by an untrusted key",
        [&](Releases& t) {
          releasetest::KeyPair stranger;
          releasetest::publish(t.tree_, "1.5.0", t.goodArchive(), stranger);
        },
-       "budgora: update failed: " + kUnsigned + "\n", 5, false},
+       "budgora: update failed: " + kUnsigned + "\n", 1, false},
       {"digest mismatch (another archive served)",
        [&](Releases& t) {
          releasetest::publish(t.tree_, "1.5.0", t.goodArchive(), t.key_);
@@ -110,7 +110,7 @@ TEST_F(Releases, RefusesEveryTamperedOrWrongRelease) {
          t.sb_->overrideRelease(
              {rel + std::string(releasetest::kArchive), std::nullopt, other.string(), -1});
        },
-       "", 5, true, "update failed: budgora_linux_amd64.tar.gz: SHA-256 is "},
+       "", 1, true, "update failed: budgora_linux_amd64.tar.gz: SHA-256 is "},
       {"checksum list over 1 MiB",
        [&](Releases& t) {
          std::string pad(1 << 20, '#');
@@ -145,7 +145,7 @@ TEST_F(Releases, RefusesEveryTamperedOrWrongRelease) {
          fs::path old = t.archiveOf(releasetest::readFile(releasetest::programAt("1.4.0")), "old");
          releasetest::publish(t.tree_, "1.5.0", old, t.key_);
        },
-       "budgora: update failed: the new binary reports version \"1.4.0\", expected 1.5.0\n"},
+       "budgora: update failed: the new binary reports version \"1.4.0\", expected 1.5.0\n", 1},
       {"latest.txt is a pre-release",
        [&](Releases& t) { releasetest::writeFile(t.tree_ / "latest.txt", "1.5.0-rc.1\n"); },
        "budgora: cannot check for updates: latest.txt holds \"1.5.0-rc.1\", not a release "
@@ -174,6 +174,44 @@ TEST_F(Releases, RefusesEveryTamperedOrWrongRelease) {
     }
     const auto fetched = sb_->requests("GET", "/cli/v1.5.0/" + std::string(releasetest::kArchive));
     EXPECT_EQ(!fetched.empty(), c.archiveFetched);
+    expectUntouched();
+    // A release that failed its proof is not worth trying again; the others
+    // (a download, the server) may be.
+    auto doc = jsonx::Decode(run({"--json", "update"}).out);
+    ASSERT_TRUE(doc);
+    const std::string hint = jsonx::Str(*doc, "error", "hint");
+    if (c.code == 1) {
+      EXPECT_TRUE(hint.starts_with("nothing was installed; do not retry")) << hint;
+    } else {
+      EXPECT_NE(hint.find("retry later"), std::string::npos) << hint;
+    }
+  }
+}
+
+// Settings that cannot be used are usage errors: no wait makes them work.
+TEST_F(Releases, UnusableSettingsAreUsageErrors) {
+  installCopy("1.4.0");
+  releasetest::publish(tree_, "1.5.0", goodArchive(), key_);
+  struct Case {
+    std::string env;
+    std::string err;
+  } cases[] = {
+      {"BUDGORA_DOWNLOADS_URL=http://example.com",
+       "budgora: cannot check for updates: BUDGORA_DOWNLOADS_URL \"http://example.com\" must use "
+       "https (http is only allowed for localhost)\n"},
+      {"BUDGORA_DOWNLOADS_URL=https://example.com/?a=1",
+       "budgora: cannot check for updates: invalid BUDGORA_DOWNLOADS_URL "
+       "\"https://example.com/?a=1\"\n"},
+      {"BUDGORA_RELEASE_PUBKEY=AAAA",
+       "budgora: update failed: invalid release public key \"AAAA\"\n"},
+  };
+  for (const auto& k : cases) {
+    auto r = run({"update"}, {k.env});
+    EXPECT_EQ(r.code, 2) << k.env << ": " << r.err;
+    EXPECT_EQ(r.err, k.err);
+    auto doc = jsonx::Decode(run({"--json", "update"}, {k.env}).out);
+    ASSERT_TRUE(doc) << k.env;
+    EXPECT_EQ(jsonx::Str(*doc, "error", "hint"), "fix the setting");
     expectUntouched();
   }
 }

@@ -117,10 +117,16 @@ TEST(FdOutBuf, KeepsTheFirstFailureAndRefusesTheRest) {
     EXPECT_TRUE(out.bad()) << "a failed handle is not written to again";
 
     output::Error rec = outputFailure(out, false);
-    EXPECT_EQ(rec.Code, 1);
+    EXPECT_EQ(rec.Code, 5);
     EXPECT_EQ(rec.Msg, k.msg);
+    EXPECT_EQ(rec.Hint, "retry later");
     EXPECT_EQ(rec.Silent, k.silent);
-    EXPECT_EQ(outputFailure(out, true).Msg, k.msg + " (the change was made)");
+    // After a change even a reader that went away gets the line.
+    output::Error changed = outputFailure(out, true);
+    EXPECT_EQ(changed.Code, 5);
+    EXPECT_EQ(changed.Msg, k.msg + " (the change was made)");
+    EXPECT_EQ(changed.Hint, "the change was made: check it before running the command again");
+    EXPECT_FALSE(changed.Silent);
   }
   ::close(p[1]);
   ::close(full);

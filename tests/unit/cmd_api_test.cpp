@@ -368,7 +368,7 @@ TEST(Confirm, AnswersAtATerminal) {
   } cases[] = {
       {"y\n", true},          {"Y\n", true},   {"yes\n", true},   {"  YES  \n", true},
       {"yes please\n", true}, {"\n", false},   {"", false},       {"no\n", false},
-      {"yy\n", false},        {"ye\n", false}, {"n\ny\n", false},
+      {"yy\n", false},        {"ye\n", false}, {"n\ny\n", false}, {"y", true},
   };
   for (const auto& k : cases) {
     Printing p;
@@ -380,6 +380,9 @@ TEST(Confirm, AnswersAtATerminal) {
     const ui::Term& t = p.a.errs;
     std::string prompt = t.Color ? t.Yellow("?") + " Delete \"Rent\"?" + t.Dim(" [y/N] ")
                                  : "Delete \"Rent\"? [y/N] ";
+    // Enter leaves the terminal on a new line; the end of input does not, so
+    // the program ends the prompt's line itself.
+    if (!k.answer.ends_with('\n')) prompt += "\n";
     EXPECT_EQ(p.err.str(), prompt) << k.answer;
     EXPECT_EQ(r.has_value(), k.yes) << k.answer;
     if (!r) {

@@ -183,6 +183,55 @@ TEST(WrapArgs, UsageErrorsOfTheTree) {
   }
 }
 
+// On a group, a flag it does not know before any word is the fault, not the
+// word after it (which may well be that flag's value); a word that comes
+// first is still the unknown command.
+TEST(WrapArgs, GroupsNameAnUnknownFlagThatComesBeforeTheWord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"expenses", "--limt", "5"}, "unknown flag: --limt (see `budgora expenses --help`)"},
+      {{"expenses", "--limt=5", "x"}, "unknown flag: --limt (see `budgora expenses --help`)"},
+      {{"ex", "-z", "5"}, "unknown shorthand flag: 'z' in -z (see `budgora expenses --help`)"},
+      {{"--limt", "5"}, "unknown flag: --limt (see `budgora --help`)"},
+      {{"market", "--limt", "5"}, "unknown flag: --limt (see `budgora market --help`)"},
+      {{"expenses", "lst", "--limt", "5"},
+       "unknown command \"lst\" for \"budgora expenses\" (see `budgora expenses --help`)"},
+      {{"expenses", "list", "--limt", "5"},
+       "unknown flag: --limt (see `budgora expenses list --help`)"},
+  };
+  for (const auto& k : cases) {
+    Tree t;
+    Outcome o = run(t, k.args);
+    EXPECT_EQ(o.code, 2) << k.err;
+    EXPECT_EQ(o.err, "budgora: " + k.err + "\n");
+    EXPECT_EQ(t.seen.runs, 0) << k.err;
+  }
+}
+
+// Words and flag values reach the body as typed: a bracketed or comma-holding
+// word is not a list, whatever the argument check.
+TEST(Execute, WordsAndValuesAreNeverSplitOrUnwrapped) {
+  for (const char* word : {"[a,b,c]", "[]", "[x]", "a,b", "[\"q\",1]", "{\"k\":[1,2]}"}) {
+    Tree t;
+    Outcome o = run(t, {"undo", word, "--", word});
+    EXPECT_EQ(o.code, 0) << word << o.err;
+    EXPECT_EQ(t.seen.args, (std::vector<std::string>{word, word})) << word;
+
+    o = run(t, {"market", "search", word});
+    EXPECT_EQ(o.code, 0) << word << o.err;
+    EXPECT_EQ(t.seen.args, (std::vector<std::string>{word}));
+
+    o = run(t, {"expenses", "list", "--category", word, "--tag", word, "--tag=" + std::string(word),
+                "--cursor=" + std::string(word)});
+    EXPECT_EQ(o.code, 0) << word << o.err;
+    EXPECT_EQ(t.list->category, word);
+    EXPECT_EQ(t.list->cursor, word);
+    EXPECT_EQ(t.list->tags, (std::vector<std::string>{word, word}));
+  }
+}
+
 TEST(WrapArgs, CommandsWithABodyAndSubcommandsTakeArgumentsWhenNoCheckIsDeclared) {
   Tree t;
   Outcome o = run(t, {"profile", "goals", "more"});

@@ -73,10 +73,10 @@ TEST(JSON, StringEscapes) {
       {"a<b & c>d", R"("a<b & c>d")"},
       {"q\"b\\s/", R"("q\"b\\s/")"},
       {"\n\t\r\b\f", R"("\n\t\r\b\f")"},
-      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\\u007f\""},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
        "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
-      {"\xe2\x80\xa8", "\"\xe2\x80\xa8\""},
+      {"\xe2\x80\xa8", "\"\\u2028\""},
       // Bytes that are not UTF-8 would break the document.
       {"a\xff"
        "b",
@@ -90,6 +90,57 @@ TEST(JSON, StringEscapes) {
   Object o;
   o.set("k\"<", 1);
   EXPECT_EQ(toJSON(o), "{\n  \"k\\\"<\": 1\n}");
+}
+
+// What a terminal acts on (C1 controls: U+009B is CSI on many) or reorders on
+// screen (bidirectional controls), and the separators that end a line in some
+// readers, are escaped in every document; their neighbours are not. Each
+// escaped text decodes back to the very value.
+TEST(JSON, TerminalActiveUnitsAreEscaped) {
+  std::pair<std::string, std::string> cases[] = {
+      {"a\xc2\x80z", R"("a\u0080z")"},
+      {"\xc2\x9b"
+       "31m",
+       R"("\u009b31m")"},
+      {"\xc2\x9f\xc2\xa0", "\"\\u009f\xc2\xa0\""},  // U+00A0 is a plain space
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae",
+       R"("\u202a\u202b\u202c\u202d\u202e")"},
+      {"\xe2\x81\xa6x\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", R"("\u2066x\u2067\u2068\u2069")"},
+      {"\xe2\x80\xa9", R"("\u2029")"},
+      // Neighbours: U+2027, U+202F, U+2065, U+206A, U+00C2 itself.
+      {"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc3\x82",
+       "\"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc3\x82\""},
+      // Beside bytes that are not UTF-8 (the slow path) the same holds.
+      {"\xff\xe2\x80\xae\xc2\x85", R"("\ufffd\u202e\u0085")"},
+  };
+  for (const auto& [in, want] : cases) {
+    EXPECT_EQ(toJSON(Value(in)), want) << in;
+    Object o;
+    o.set(in, in);
+    auto back = jsonx::Decode(toJSON(o));
+    ASSERT_TRUE(back) << want;
+    if (in.find('\xff') == std::string::npos) {
+      EXPECT_EQ(jsonx::Str(*back, in), in) << want;
+    }
+  }
+  // The error document is one of them.
+  Error e = record(Exit::Failed,
+                   "no \xe2\x80\xae"
+                   "exe.txt\xc2\x9b"
+                   "2J");
+  EXPECT_EQ(toJSON(e.Doc()).find("\xe2\x80\xae"), std::string::npos);
+  EXPECT_NE(toJSON(e.Doc()).find(R"(no \u202eexe.txt\u009b2J)"), std::string::npos);
+}
+
+// A document put together from raw JSON escapes the same units; the plain
+// re-indenter (the one `api` uses on a pipe) keeps every byte.
+TEST(JSON, GuardedReindentEscapesTheSameUnits) {
+  const std::string raw = "{\"a\":[\"x\xe2\x80\xaey\",\"\\u202e\"],\"k\xc2\x9b\":1}";
+  EXPECT_EQ(jsonx::ReindentGuarded(raw),
+            "{\n  \"a\": [\n    \"x\\u202ey\",\n    \"\\u202e\"\n  ],\n  \"k\\u009b\": 1\n}");
+  EXPECT_EQ(jsonx::Reindent(raw),
+            "{\n  \"a\": [\n    \"x\xe2\x80\xaey\",\n    \"\\u202e\"\n  ],\n  \"k\xc2\x9b\": 1\n}");
+  EXPECT_EQ(Pretty(raw), jsonx::Reindent(raw));
 }
 
 TEST(JSON, KeysInByteOrderLastDuplicateWins) {

@@ -65,6 +65,11 @@ TEST(Rekey, HandWrittenPagesMatchTheTreePath) {
       // Number texts exactly; escapes, unicode and control bytes as the writer writes them.
       R"({"items":[{"big":1e400,"digits":123456789012345678901234567890,"neg":-0.0,"e":1E-7}]})",
       R"({"items":[{"a <b>":"é\u0001\/\"\\\t","uni":"\ud83d\ude00 日本","esc\u0041ped":"x"}]})",
+      // Units a terminal acts on or reorders, raw and escaped, in values and keys.
+      "{\"items\":[{\"bidi\":\"a\xe2\x80\xae"
+      "b\",\"c1\":\"\xc2\x9b"
+      "2J\",\"del\":\"\x7f\","
+      "\"sep\":\"\xe2\x80\xa8\\u2029\",\"k\xe2\x81\xa6\":\"\xe2\x81\xa9\"}]}",
       // Keys out of order, keys that meet under one spelling, repeated keys: the last wins.
       R"({"items":[{"zeta":1,"alpha":2,"createdAt":"a","created_at":"b","alpha":3}]})",
       R"({"items":[{"userID":1,"HTTPCode":2,"aB":3,"a_b":4,"x1Y2":5,"already_snake":6}]})",

@@ -137,6 +137,20 @@ TEST(UiSpinner, StoppedAtOnceLeavesAnEmptyLineWithoutTime) {
   EXPECT_EQ(got.back(), "");
 }
 
+// A label is styled after its outside part was cleaned: the styles stay
+// styles, and every other control (a title change, a screen clear, a line
+// break that would leave the line behind) goes.
+TEST(UiSpinner, LabelKeepsItsStylesAndNothingElse) {
+  WatchedStream ws;
+  const Term on = NewWithColor(ws.stream(), true);
+  on.Spin("Running " + on.Bold("list") + " \x1b]0;t\x07\x1b[2J\x1b[1;31mx\ny\r\xc2\x9b").Stop();
+  const std::vector<std::string> got = frames(ws.text());
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.front(), on.Accent("⠋") + " Running \x1b[1mlist\x1b[0m ]0;t[2J\x1b[1;31mx y")
+      << got.front();
+  EXPECT_EQ(CleanLineKeepingStyles("\x1b[1m\x1b[2Ja\x1b[3"), "\x1b[1m[2Ja[3");
+}
+
 TEST(UiSpinner, ConcurrentStopsAndCopiesShareOneSpinner) {
   WatchedStream ws;
   const Term on = NewWithColor(ws.stream(), true);

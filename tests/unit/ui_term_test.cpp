@@ -110,6 +110,22 @@ TEST(UiTerm, WidthOfTerminalIsCappedAndPipeIs80) {
   EXPECT_EQ(pipe.Width(), 80);
 }
 
+// Bytes meant to arrive unchanged do so on a pipe or in a file; a terminal
+// gets them cleaned whatever the colour decision (NO_COLOR, TERM=dumb and the
+// agents' shells turn colour off, not the terminal's reading of controls).
+TEST(UiTerm, VerbatimBytesAreCleanedOnlyForATerminal) {
+  Handles h;
+  std::ostringstream os;
+  const std::string hostile =
+      "{\"a\":\"\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+      "31m\xe2\x80\xaez\"}\n\tx";
+  const std::string clean = "{\"a\":\"]0;owned[2J31mz\"}\n\tx";
+  EXPECT_EQ(New(os, h.tty).Verbatim(hostile), clean);
+  EXPECT_EQ(NewWithColor(os, true).Verbatim(hostile), hostile);
+  EXPECT_EQ(New(os, h.pipeWrite).Verbatim(hostile), hostile);
+  EXPECT_EQ(New(os).Verbatim(hostile), hostile);
+}
+
 TEST(UiTerm, NowhereDiscardsEverything) {
   const Term t = Nowhere();
   const Term d;

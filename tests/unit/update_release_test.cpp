@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "support/releases.h"
 #include "update/policy.h"
@@ -179,4 +185,47 @@ TEST(Extract, TheTopLevelProgramOnly) {
 }
 
 }  // namespace
+}  // namespace budgora::update
+
+namespace budgora::update {
+namespace {
+
+// Whether the process is gone (or only waits to be reaped by whoever
+// inherited it).
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+}  // namespace
+
+// A candidate that leaves a child behind (here one that keeps the output
+// open) is checked as soon as it has ended, and what it started ends with it.
+TEST(CheckRuns, NothingTheCandidateStartedOutlivesTheCheck) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("check-runs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path program = dir / "candidate", pidFile = dir / "child";
+  {
+    std::ofstream f(program);
+    f << "#!/bin/sh\nsleep 1000 &\necho $! > '" << pidFile.string()
+      << "'\necho '{\"version\": \"9.9.9\"}'\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  auto r = checkRuns(Context::background(), program, "9.9.9");
+  EXPECT_TRUE(r) << r.error().message();
+  pid_t child = 0;
+  std::ifstream(pidFile) >> child;
+  ASSERT_GT(child, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!gone(child) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(gone(child)) << "the candidate's child " << child << " is still running";
+  if (!gone(child)) ::kill(child, SIGKILL);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace budgora::update

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "core/context.h"
 #include "core/err.h"
 #include "jsonx/jsonx.h"
 #include "ui/ui.h"
 
 namespace budgora::cmd {
+
+struct app;
 
 std::unique_ptr<Command> newToolsCmd();
 std::unique_ptr<Command> newCallCmd();
@@ -59,6 +62,23 @@ Result<std::vector<Tool>> decodeTools(std::string_view body);
 std::string plainToolList(const std::vector<Tool>& tools);
 std::string toolList(const ui::Term& t, const std::vector<Tool>& tools);
 std::string toolPage(const ui::Term& t, const Tool& tool);
+// The catalogue as the service sent it, and its entries.
+struct Catalogue {
+  std::vector<Tool> tools;
+  std::string body;
+};
+// GET "chat/tools"; an answer that is not a catalogue is "unreadable tool list".
+Result<Catalogue> loadCatalogue(const Context& ctx, const app& a);
+
+// ---- One tool run on the service (tool_call.cpp) ----
+
+// POST "chat/tools/call" with {"name", "args", "chat_id"} (a blank chat sends
+// null); the decoded answer, whatever its "ok".
+Result<jsonx::Value> callTool(const Context& ctx, const app& a, std::string_view name,
+                              jsonx::Object args, std::string_view chat);
+// "NAME failed: MESSAGE (HINT)" for an answer whose "ok" is not true, on one
+// clean line.
+std::string failureMessage(const jsonx::Value& answer);
 
 // ---- Arguments of `call` (call_args.cpp) ----
 

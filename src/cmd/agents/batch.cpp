@@ -12,6 +12,7 @@
 #include "cli/usage.h"
 #include "cmd/agents/agents.h"
 #include "cmd/agents/batch_run.h"
+#include "cmd/api/api.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -48,17 +49,8 @@ Result<std::string> readSource(app& a, Command& c, const std::vector<std::string
   const bool fromStdin = args.empty() || args[0] == "-";
   if (args.empty() && isTerminalFile(a.inFd))
     return fail(usagef(c, "give a file, or pipe the operations on stdin"));
-  if (fromStdin) {
-    if (!a.in) return fail(usagef(c, "cannot read the batch: no standard input"));
-    std::string s{std::istreambuf_iterator<char>(*a.in), std::istreambuf_iterator<char>()};
-    if (a.in->bad()) return fail(usagef(c, "cannot read the batch: read error"));
-    return s;
-  }
-  std::ifstream f(args[0], std::ios::binary);
-  if (!f)
-    return fail(usagef(c, "cannot read the batch: open {}: {}", args[0], std::strerror(errno)));
-  std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (f.bad()) return fail(usagef(c, "cannot read the batch: read {}: read error", args[0]));
+  auto s = fromStdin ? readAll(a.in) : readFile(args[0]);
+  if (!s) return fail(usagef(c, "cannot read the batch: {}", s.error().message()));
   return s;
 }
 
@@ -90,6 +82,8 @@ Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
   text->shrink_to_fit();
 
   agents::Outcome run = agents::runBatch(ctx, a, *ops, f.plan);
+  // The results are the output, whatever happens next.
+  c.globals().wroteJSON = true;
   if (!f.plan.jsonl) {
     if (auto w = a.emitText(agents::document(run)); !w) return w;
   }

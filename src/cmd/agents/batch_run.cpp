@@ -121,6 +121,7 @@ class Runner {
         continue;
       }
       jsonx::Object r = std::move(*it->second);
+      a_.noteToolAnswer(r);
       r.set("kind", "tool");
       r.set("tool", ops_[i].tool);
       done.emplace_back(i, std::move(r));

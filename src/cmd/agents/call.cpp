@@ -42,17 +42,9 @@ constexpr const char* kCallExample =
     "\"limit\":20}'\n"
     "  budgora call list_expenses --args-file args.json --out expenses.json\n"
     "  echo '{}' | budgora call list_categories -\n"
-    "  budgora call stage_statement_import --chat 7c1e... --arg account_id=null "
+    "  budgora call start_statement_import --chat 7c1e... --arg account_id=null "
     "--arg "
     "'lines=[{\"occurred_on\":\"2026-11-03\",\"description\":\"Coffee\",\"amount\":\"3.20\"}]'";
-
-Result<std::string> readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return fail("open " + path + ": " + std::strerror(errno));
-  std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (f.bad()) return fail("read " + path + ": read error");
-  return s;
-}
 
 Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std::string& json) {
   jsonx::Object args;
@@ -79,12 +71,7 @@ Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std
 }
 
 Result<> printFailure(const app& a, const jsonx::Value& answer) {
-  std::string why = jsonx::Str(answer, "error", "message");
-  if (trimASCII(why).empty()) why = jsonx::Str(answer, "error", "code");
-  std::string msg = jsonx::Str(answer, "name") + " failed: " + why;
-  if (std::string hint = jsonx::Str(answer, "error", "hint"); !hint.empty())
-    msg += " (" + hint + ")";
-  msg = output::OneLine(ui::CleanLine(msg));
+  const std::string msg = agents::failureMessage(answer);
   a.errs.Println(a.errs.Color ? a.errs.Fail(msg) : "budgora: " + msg);
   a.errs.Flush();
   if (a.json)
@@ -124,16 +111,16 @@ Result<> printCall(const app& a, const jsonx::Value& answer, const std::string& 
   if (!outPath.empty()) return printSaved(a, answer, outPath, bytes);
   if (a.json) return output::JSON(*a.stdOut, answer);
   if (!a.out.Color) {
-    a.out.Write(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n");
+    a.out.Write(a.out.Verbatim(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n"));
     a.out.Flush();
     return {};
   }
   const jsonx::Value& result = jsonx::Get(answer, "result");
   a.out.Println(result.isString() ? ui::Clean(bytes) : a.out.JSON(bytes));
   a.out.Flush();
-  a.errs.Println(
-      a.errs.Success(ui::CleanLine(jsonx::Str(answer, "summary")) +
-                     a.errs.Dim(fmt::format(" · {} ms", jsonx::Str(answer, "duration_ms")))));
+  a.errs.Println(a.errs.Success(
+      ui::CleanLine(jsonx::Str(answer, "summary")) +
+      a.errs.Dim(fmt::format(" · {} ms", ui::CleanLine(jsonx::Str(answer, "duration_ms"))))));
   a.errs.Flush();
   return {};
 }
@@ -142,18 +129,13 @@ Result<> callBody(const Context& ctx, app& a, Command& c, const CallFlags& f,
                   const std::vector<std::string>& args) {
   auto argObject = readArgs(a, c, f, args.size() > 1 ? args[1] : "");
   if (!argObject) return fail(argObject.error());
-  jsonx::Object body;
-  body.set("name", args[0]);
-  body.set("args", std::move(*argObject));
-  body.set("chat_id", trimASCII(f.chat).empty() ? jsonx::Value() : jsonx::Value(f.chat));
   const std::string name = ui::CleanLine(args[0]);
   ui::Spinner s = a.spin("Running " + (a.errs.Color ? a.errs.Bold(name) : name));
-  auto answer = a.send(ctx, "POST", "chat/tools/call", jsonx::Value(std::move(body)));
+  auto answer = agents::callTool(ctx, a, args[0], std::move(*argObject), f.chat);
   s.Stop();
   if (!answer) return fail(answer.error());
-  auto decoded = jsonx::DecodeExact(answer->body);
-  if (!decoded) return fail(Err::wrapf("unreadable answer", decoded.error()));
-  return printCall(a, *decoded, f.out);
+  if (const jsonx::Object* o = answer->asObject()) a.noteToolAnswer(*o);
+  return printCall(a, *answer, f.out);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ Result<> mergeJSONObject(jsonx::Object& target, std::string_view bytes, std::str
   if (text.empty()) return {};
   const std::string mustBe = std::string(label) + " must be a JSON object";
   auto first = jsonx::Decode(text);
+  if (!first && first.error().is(jsonx::ErrTooDeep))
+    return fail(mustBe + ": " + jsonx::ErrTooDeep.text);
   if (!first || !first->isObject()) return fail(mustBe);
   if (!jsonx::DecodeExact(text))
     return fail(std::string(label) + " has trailing data after the JSON object");

@@ -121,6 +121,14 @@ std::string toolPage(const ui::Term& t, const Tool& tool) {
   return out;
 }
 
+Result<Catalogue> loadCatalogue(const Context& ctx, const app& a) {
+  auto answer = a.send(ctx, "GET", "chat/tools");
+  if (!answer) return fail(answer.error());
+  auto tools = decodeTools(answer->body);
+  if (!tools) return fail(Err::wrapf("unreadable tool list", tools.error()));
+  return Catalogue{std::move(*tools), std::move(answer->body)};
+}
+
 }  // namespace agents
 
 namespace {
@@ -131,7 +139,7 @@ constexpr const char* kToolsLong =
 
 // A raw JSON value re-indented as it stands one level deep in a document.
 std::string nested(std::string_view raw) {
-  std::string text = jsonx::Reindent(raw), out;
+  std::string text = jsonx::ReindentGuarded(raw), out;
   for (char ch : text) {
     out += ch;
     if (ch == '\n') out += "  ";
@@ -157,13 +165,13 @@ std::string toolDocument(const agents::Tool& t) {
 
 Result<> toolsBody(const Context& ctx, app& a, Command& c, const std::vector<std::string>& args) {
   ui::Spinner s = a.spin("Loading tools");
-  auto answer = a.send(ctx, "GET", "chat/tools");
+  auto catalogue = agents::loadCatalogue(ctx, a);
   s.Stop();
-  if (!answer) return fail(answer.error());
-  auto tools = agents::decodeTools(answer->body);
-  if (!tools) return fail(Err::wrapf("unreadable tool list", tools.error()));
+  if (!catalogue) return fail(catalogue.error());
+  const std::vector<agents::Tool>* tools = &catalogue->tools;
   if (args.empty()) {
-    if (a.json) return output::JSON(*a.stdOut, jsonx::DecodeExact(answer->body).value_or(nullptr));
+    if (a.json)
+      return output::JSON(*a.stdOut, jsonx::DecodeExact(catalogue->body).value_or(nullptr));
     a.out.Write(a.out.Color ? agents::toolList(a.out, *tools) : agents::plainToolList(*tools));
     a.out.Flush();
     return {};

@@ -60,7 +60,10 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
       text = std::move(*got);
     }
     text = trimASCII(text);
-    if (text.empty() || !jsonx::DecodeExact(text)) return fail(usagef(c, "the body must be JSON"));
+    auto decoded = text.empty() ? Result<jsonx::Value>(fail("empty")) : jsonx::DecodeExact(text);
+    if (!decoded && decoded.error().is(jsonx::ErrTooDeep))
+      return fail(usagef(c, "the body must be JSON: {}", jsonx::ErrTooDeep.text));
+    if (!decoded) return fail(usagef(c, "the body must be JSON"));
     body = Raw{std::move(text)};
   }
 
@@ -80,6 +83,9 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
   }
   if (a.out.Color) {
     a.out.Println(a.out.JSON(bytes));
+  } else if (a.out.IsTerminal()) {
+    const std::string shown = output::Pretty(bytes);
+    a.out.Write(a.out.Verbatim(shown.ends_with('\n') ? shown : shown + "\n"));
   } else if (jsonx::ValidExactBuffer(bytes)) {
     // Checked in place and written a piece at a time: a large answer is not
     // held twice.
@@ -94,13 +100,6 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
 }
 
 }  // namespace
-
-Result<std::string> readAll(std::istream* in) {
-  if (!in) return fail("no standard input");
-  std::string s{std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>()};
-  if (in->bad()) return fail("read error");
-  return s;
-}
 
 std::string marshalIndent(const jsonx::Value& v) {
   if (const std::string* s = v.asString()) return *s;

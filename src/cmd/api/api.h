@@ -14,8 +14,14 @@ namespace budgora::cmd {
 
 std::unique_ptr<Command> newAPICmd();
 
-// Everything left on the stream (standard input, no size limit).
-Result<std::string> readAll(std::istream* in);
+// The most read from standard input or a file for a body, an argument
+// object or a batch.
+inline constexpr size_t kMaxInput = size_t(64) << 20;
+// Everything left on the stream (standard input), up to `most` bytes.
+Result<std::string> readAll(std::istream* in, size_t most = kMaxInput);
+// The whole file, up to `most` bytes; the failure names the path and the
+// cause ("read p: Is a directory").
+Result<std::string> readFile(const std::string& path, size_t most = kMaxInput);
 // A text value as its characters; any other value as indented JSON without a
 // final line break.
 std::string marshalIndent(const jsonx::Value& v);

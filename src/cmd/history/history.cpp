@@ -18,10 +18,20 @@ constexpr const char* kUndoLong =
 
 const kit::resource kBatch{.noun = "change batch", .path = "changes", .item = "batch"};
 
+}  // namespace
+
+Result<std::string> history::undoPath(const Command& c, std::string_view id) {
+  auto p = kBatch.itemPath(c, id);
+  if (!p) return fail(p.error());
+  return *p + "/undo";
+}
+
+namespace {
+
 Result<> undoAll(const Context& ctx, app& a, const Command& c,
                  const std::vector<std::string>& ids) {
   std::vector<std::string> paths;
-  for (const std::string& id : ids) paths.push_back(TRY(kBatch.itemPath(c, id)) + "/undo");
+  for (const std::string& id : ids) paths.push_back(TRY(history::undoPath(c, id)));
   // One after another: the order given is the order of the reverts.
   std::vector<outcome> outs;
   ui::Spinner s = a.spin("Undoing");

@@ -49,6 +49,13 @@ void apply(const Context& ctx, const app& a, const Command& c, body& b, std::str
     case k::ref:
       b.ref(flag, v, key, [&](std::string_view w) { return a.resolveRef(ctx, c, *how.names, w); });
       break;
+    case k::refOrNull:
+      if (!b.edit() && b.given(flag) && clears(v)) {
+        b.set(key, nullptr);
+        break;
+      }
+      b.ref(flag, v, key, [&](std::string_view w) { return a.resolveRef(ctx, c, *how.names, w); });
+      break;
     case k::id:
       b.id(flag, v, key, [&](std::string_view w) { return a.resolve(ctx, c, *how.names, w); });
       break;

@@ -40,6 +40,7 @@ struct rule {
     upper,       // text, upper-cased (currency codes)
     amount,      // given: the amount after the group's own cleaning
     ref,         // a name resolved to an id; blank / "none" clears it on edit
+    refOrNull,   // ref, where blank / "none" sends null on add too
     id,          // a non-empty, given name resolved to an id
     on,          // a switch: `value` under the key when it is on
     given,       // `value` under the key when the flag is given at all
@@ -69,6 +70,7 @@ struct rule {
     return {.k = kind::amount, .convert = clean};
   }
   static rule ref(const noun& n) { return {.k = kind::ref, .names = &n}; }
+  static rule refOrNull(const noun& n) { return {.k = kind::refOrNull, .names = &n}; }
   static rule id(const noun& n) { return {.k = kind::id, .names = &n}; }
   static rule when(jsonx::Value v) { return {.k = kind::on, .value = std::move(v)}; }
   static rule whenGiven(jsonx::Value v) { return {.k = kind::given, .value = std::move(v)}; }

@@ -52,6 +52,9 @@ struct listVerb {
   // A printer that also reads the listing's flags (instead of `print`).
   std::function<void(const screen&, const jsonx::Value&, const lookups&, const F&)> printFlags =
       nullptr;
+  // A listing of its own (several reads side by side, a document it makes),
+  // instead of `path` and the printer.
+  std::function<Result<>(const Context&, const app&, const Command&, const F&)> own = nullptr;
 };
 
 struct getVerb {
@@ -143,6 +146,15 @@ struct sideRead {
 Result<jsonx::Value> readBeside(const Context& ctx, const app& a, std::string_view label,
                                 std::string_view path, const std::vector<sideRead>& sides);
 
+// Several GETs side by side with the lookups beside them; `merge` makes the
+// answers (in the order of `paths`) one document, which `print` shows, or
+// which goes out as it is with --json. The first failure in path order is the
+// one reported.
+using mergeFn = std::function<jsonx::Value(const std::vector<jsonx::Value>&)>;
+Result<> showMany(const Context& ctx, const app& a, std::string_view label,
+                  const std::vector<std::string>& paths, need needs, const mergeFn& merge,
+                  const view& print);
+
 class group {
  public:
   group(resource r, std::string use, std::string shortHelp);
@@ -217,6 +229,7 @@ class group {
     c.args(noArgs());
     c.run(run([&f, v = std::move(v)](const Context& ctx, app& a, Command& cmd,
                                      std::vector<std::string>) -> Result<> {
+      if (v.own) return v.own(ctx, a, cmd, f);
       std::string path = TRY(v.path(ctx, a, cmd, f));
       view print = v.print;
       if (v.printFlags)

@@ -1,12 +1,15 @@
 // The people group's pieces: "Not mine" rules, the people who settle up with
-// their balances, and their lent / repaid entries. The flag records, the
-// requests they make (pure functions, testable without a server) and the
-// printers. The service computes every balance; the client only words it.
+// their balances, and their lent / repaid entries. The flag records and field
+// tables, the requests they make (pure functions, testable without a server)
+// and the printers (pure functions of the answers and the lookups). The
+// service computes every balance; the client only words it.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd::people {
 
@@ -20,26 +23,18 @@ struct match {
 };
 Result<match> matchFlags(const Command& c, const std::string& card, const std::string& text);
 
-struct ruleFlags {
+struct ruleFields {
   std::string label, card, text, note;
-  void bind(Command& c, bool edit);
 };
-// The body of `add <who>` (label included) or of `edit <rule_id>`.
-Result<jsonx::Object> ruleBody(const Command& c, const ruleFlags& f, std::string_view who,
-                               bool edit);
+const kit::table<ruleFields>& ruleTable();
+// The match of --card / --text into the body; add needs one.
+void matchInto(kit::body& b, const ruleFields& f);
 
-struct setFlags {
+struct setFields {
   bool settlesUp = false;
   std::string since, opening, note;
-  void bind(Command& c);
 };
-// The body of `set <who>`: what the flags change, and for a name (not an
-// id) the label. The method and path go with it.
-struct setRequest {
-  std::string method, path;
-  jsonx::Object body;
-};
-Result<setRequest> setPerson(const Command& c, const setFlags& f, std::string_view who);
+const kit::table<setFields>& setTable();
 
 struct entryFilters {
   std::string kind, month, from, to;
@@ -50,29 +45,33 @@ Result<> checkEntryFilters(const Command& c, const entryFilters& f);
 // The entries' route of a person (its item path) with the query of the filters.
 std::string entriesPath(std::string_view personPath, const entryFilters& f);
 
-struct entryFlags {
+struct entryFields {
   std::string date, currency, note, account, kind, amount, description, person;
-  void bind(Command& c, bool edit);
 };
-// The checks that need no lookup, so that they fail before any request.
-Result<> checkEntryFlags(const Command& c, const entryFlags& f, bool edit);
-// The body of an entry; the account and (edit) the other person are resolved.
-Result<jsonx::Object> entryBody(const Context& ctx, const app& a, const Command& c,
-                                const entryFlags& f, bool edit);
+// The flags of an entry, in the order the body is built.
+const kit::table<entryFields>& entryTable();
 
 // ---- Printers ----
 
-// "—", "settled", "owes you €12.00" or "you owe €12.50" (no colour).
-std::string balanceWords(std::string_view balance, std::string_view currency);
-// The same, red when the user owes and green when the person does.
-cell balanceText(const ui::Term& t, std::string_view balance, std::string_view currency);
+// The balance in words, shared with the people report.
+using printers::balanceText;
+using printers::balanceWords;
 // A rule as the MATCHES column shows it: text "…" or card ••1234.
 cell matchCell(const jsonx::Value& rule);
-void peopleTable(const app& a, const jsonx::Array& people, std::string_view currency);
-void owedLine(const app& a, const jsonx::Value& totals, std::string_view currency);
-void rulesTable(const app& a, const jsonx::Array& rules);
-void entryTable(const app& a, const jsonx::Array& entries, std::string_view currency);
-void printPerson(const app& a, const jsonx::Value& person, const jsonx::Array& entries,
-                 std::string_view currency);
+
+// The listing's document: {items: rules, people, owedToYou, youOwe}.
+jsonx::Value listingDoc(const std::vector<jsonx::Value>& answers);
+void printListing(const kit::screen& s, const jsonx::Value& doc, const kit::lookups& l);
+// `balances`: the people table and the totals, or the hint.
+void printBalances(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
+// `show`'s document: {person, entries}.
+jsonx::Value personDoc(const std::vector<jsonx::Value>& answers);
+void printPerson(const kit::screen& s, const jsonx::Value& doc, const kit::lookups& l);
+// A page of `entries`.
+void printEntries(const kit::screen& s, const jsonx::Value& page, const kit::lookups& l);
+// The done lines of `set`, `lent` / `repaid` and `edit-entry`.
+void printSet(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
+void printRecorded(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
+void printEntrySaved(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
 
 }  // namespace budgora::cmd::people

@@ -1,4 +1,3 @@
-#include "cmd/kit/kit.h"
 #include "cmd/people/people.h"
 #include "format/detail.h"
 
@@ -7,6 +6,15 @@ namespace budgora::cmd::people {
 namespace {
 
 const std::vector<std::string> kKinds = {"lent", "repaid"};
+
+// A rule's note: on add only when it says something, on edit "" clears it.
+void ruleNote(kit::body& b, std::string_view flag, std::string_view key, const std::string& text,
+              bool) {
+  if (b.edit())
+    b.nullable(flag, text, key);
+  else
+    b.text(flag, text, key);
+}
 
 }  // namespace
 
@@ -21,51 +29,67 @@ Result<match> matchFlags(const Command& c, const std::string& card, const std::s
   return match{};
 }
 
-void ruleFlags::bind(Command& c, bool edit) {
-  if (edit) c.flag(label, "label", "whose it is");
-  c.flag(card, "card", "last 4 digits of their card");
-  c.flag(text, "text", "text that appears in the description");
-  c.flag(note, "note", edit ? "a note (\"\" clears it)" : "a note");
-}
-
-Result<jsonx::Object> ruleBody(const Command& c, const ruleFlags& f, std::string_view who,
-                               bool edit) {
-  auto m = matchFlags(c, f.card, f.text);
-  if (!m) return fail(m.error());
-  kit::body b(c, edit);
-  if (!edit) {
-    if (m->kind.empty()) return fail(usagef(c, "pass --card 1234 or --text \"…\""));
-    b.set("label", std::string(who));
+void matchInto(kit::body& b, const ruleFields& f) {
+  auto m = matchFlags(b.command(), f.card, f.text);
+  if (!m) {
+    b.check(fail(m.error()));
+  } else if (!m->kind.empty()) {
+    b.set("matchKind", m->kind).set("matchValue", m->value);
+  } else if (!b.edit()) {
+    b.check(fail(usagef(b.command(), "pass --card 1234 or --text \"…\"")));
   }
-  if (!m->kind.empty()) b.set("matchKind", m->kind).set("matchValue", m->value);
-  if (!edit) return b.text("note", f.note, "note").take();
-  return b.raw("label", f.label, "label").nullable("note", f.note, "note").takeChange();
 }
 
-void setFlags::bind(Command& c) {
-  c.flag(settlesUp, "settles-up", "they pay you back (--settles-up=false: they don't)");
-  c.flag(since, "since", "count the balance from this day, YYYY-MM-DD (\"none\": everything)");
-  c.flag(opening, "opening", "what they owed on --since, main currency (negative: you owed them)");
-  c.flag(note, "note", "a note (\"\" clears it)");
+const kit::table<ruleFields>& ruleTable() {
+  using kit::on;
+  using kit::rule;
+  // --card and --text are read together by matchInto.
+  static const kit::table<ruleFields> kTable = {
+      {.flag = "label",
+       .member = &ruleFields::label,
+       .help = "whose it is",
+       .key = "label",
+       .how = rule::raw(),
+       .verbs = on::edit},
+      {.flag = "card", .member = &ruleFields::card, .help = "last 4 digits of their card"},
+      {.flag = "text", .member = &ruleFields::text, .help = "text that appears in the description"},
+      {.flag = "note",
+       .member = &ruleFields::note,
+       .help = "a note",
+       .key = "note",
+       .how = rule::custom(ruleNote),
+       .editHelp = "a note (\"\" clears it)"},
+  };
+  return kTable;
 }
 
-Result<setRequest> setPerson(const Command& c, const setFlags& f, std::string_view who) {
-  kit::body b(c, true);
-  b.whenGiven("settles-up", "settlesUp", f.settlesUp)
-      .dateOrNone("since", f.since, "balanceSince")
-      .whenGiven("opening", "openingBalance", amountArg(f.opening))
-      .nullable("note", f.note, "note");
-  if (looksLikeUUID(who)) {
-    auto path = kPerson.itemPath(c, who);
-    if (!path) return fail(path.error());
-    auto body = b.takeChange();
-    if (!body) return fail(body.error());
-    return setRequest{"PATCH", *path, std::move(*body)};
-  }
-  auto body = b.take();
-  if (!body) return fail(body.error());
-  body->set("label", std::string(who));
-  return setRequest{"POST", kPerson.path, std::move(*body)};
+const kit::table<setFields>& setTable() {
+  using kit::rule;
+  // Each field only when its flag is given, for a new person as for one by id.
+  static const kit::table<setFields> kTable = {
+      {.flag = "settles-up",
+       .member = &setFields::settlesUp,
+       .help = "they pay you back (--settles-up=false: they don't)",
+       .key = "settlesUp",
+       .how = rule::custom([](kit::body& b, std::string_view flag, std::string_view key,
+                              const std::string&, bool on) { b.whenGiven(flag, key, on); })},
+      {.flag = "since",
+       .member = &setFields::since,
+       .help = "count the balance from this day, YYYY-MM-DD (\"none\": everything)",
+       .key = "balanceSince",
+       .how = rule::dateOrNone()},
+      {.flag = "opening",
+       .member = &setFields::opening,
+       .help = "what they owed on --since, main currency (negative: you owed them)",
+       .key = "openingBalance",
+       .how = rule::amount(amountArg)},
+      {.flag = "note",
+       .member = &setFields::note,
+       .help = "a note (\"\" clears it)",
+       .key = "note",
+       .how = rule::nullable()},
+  };
+  return kTable;
 }
 
 void entryFilters::bind(Command& c) {
@@ -90,45 +114,57 @@ std::string entriesPath(std::string_view personPath, const entryFilters& f) {
          query({"kind", f.kind, "month", f.month, "from", f.from, "to", f.to});
 }
 
-void entryFlags::bind(Command& c, bool edit) {
-  if (edit) {
-    c.flag(kind, "kind", "lent or repaid");
-    c.flag(amount, "amount", "new amount");
-    c.flag(description, "description", "new description");
-    c.flag(person, "person", "move it to another person (name or id)");
-  }
-  c.flag(date, "date", edit ? "new date, YYYY-MM-DD" : "the day, YYYY-MM-DD (default: today)");
-  c.flag(currency, "currency", "currency of the amount (default: your main currency)");
-  c.flag(account, "account",
-         "the account the money left or came into (name, id or last 4; \"none\" clears it)");
-  c.flag(note, "note", "a note (\"\" clears it)");
-}
-
-Result<> checkEntryFlags(const Command& c, const entryFlags& f, bool edit) {
-  if (c.changed("date") && !isDate(f.date)) return fail(usagef(c, "--date must be YYYY-MM-DD"));
-  if (!edit) return {};
-  if (c.changed("kind"))
-    if (auto ok = oneOfFlag(c, "kind", f.kind, kKinds); !ok) return ok;
-  return kit::somethingGiven(
-      c, {"kind", "amount", "description", "person", "date", "currency", "account", "note"});
-}
-
-Result<jsonx::Object> entryBody(const Context& ctx, const app& a, const Command& c,
-                                const entryFlags& f, bool edit) {
-  auto account = [&](std::string_view w) { return a.accountRef(ctx, c, w); };
-  auto person = [&](std::string_view w) { return a.personID(ctx, c, w); };
-  kit::body b(c, edit);
-  b.check(checkEntryFlags(c, f, edit))
-      .raw("date", f.date, "occurredOn")
-      .text("currency", asciiUpper(f.currency), "currency")
-      .ref("account", f.account, "accountId", account)
-      .nullable("note", f.note, "note");
-  if (!edit) return b.take();
-  b.raw("kind", f.kind, "kind")
-      .whenGiven("amount", "amount", amountArg(f.amount))
-      .raw("description", f.description, "description")
-      .id("person", f.person, "personId", person);
-  return b.takeChange();
+const kit::table<entryFields>& entryTable() {
+  using kit::on;
+  using kit::rule;
+  static const kit::table<entryFields> kTable = {
+      {.flag = "date",
+       .member = &entryFields::date,
+       .help = "the day, YYYY-MM-DD (default: today)",
+       .key = "occurredOn",
+       .how = rule::date(),
+       .editHelp = "new date, YYYY-MM-DD"},
+      {.flag = "currency",
+       .member = &entryFields::currency,
+       .help = "currency of the amount (default: your main currency)",
+       .key = "currency",
+       .how = rule::upper()},
+      {.flag = "account",
+       .member = &entryFields::account,
+       .help = "the account the money left or came into (name, id or last 4; \"none\" clears it)",
+       .key = "accountId",
+       .how = rule::ref(nouns::account)},
+      {.flag = "note",
+       .member = &entryFields::note,
+       .help = "a note (\"\" clears it)",
+       .key = "note",
+       .how = rule::nullable()},
+      {.flag = "kind",
+       .member = &entryFields::kind,
+       .help = "lent or repaid",
+       .key = "kind",
+       .how = rule::oneOf(kKinds),
+       .verbs = on::edit},
+      {.flag = "amount",
+       .member = &entryFields::amount,
+       .help = "new amount",
+       .key = "amount",
+       .how = rule::amount(amountArg),
+       .verbs = on::edit},
+      {.flag = "description",
+       .member = &entryFields::description,
+       .help = "new description",
+       .key = "description",
+       .how = rule::raw(),
+       .verbs = on::edit},
+      {.flag = "person",
+       .member = &entryFields::person,
+       .help = "move it to another person (name or id)",
+       .key = "personId",
+       .how = rule::id(nouns::person),
+       .verbs = on::edit},
+  };
+  return kTable;
 }
 
 }  // namespace budgora::cmd::people

@@ -35,9 +35,9 @@ cell lastChargeCell(const ui::Term& t, const jsonx::Value& s) {
 
 cell orDash(std::string_view text) { return trimSpace(text).empty() ? cell("—") : cell(text); }
 
-void totalsLines(const app& a, const jsonx::Value& totals) {
+void totalsLines(const ui::Term& t, const jsonx::Value& totals) {
   const std::string cur = jsonx::Str(totals, "currency");
-  a.out.Write(fmt::format(
+  t.Write(fmt::format(
       "Active: {} a month (living {} · business {}) · {} a year · {} active\n",
       money(jsonx::Str(totals, "monthly"), cur), money(jsonx::Str(totals, "living"), cur),
       money(jsonx::Str(totals, "business"), cur), money(jsonx::Str(totals, "yearly"), cur),
@@ -46,21 +46,20 @@ void totalsLines(const app& a, const jsonx::Value& totals) {
   if (!missing.empty()) {
     std::string joined;
     for (const auto& code : missing) joined += (joined.empty() ? "" : ", ") + code;
-    a.out.Println(styled(a.out, &ui::Term::Dim, "No exchange rate (not counted): " + joined).str());
+    t.Println(styled(t, &ui::Term::Dim, "No exchange rate (not counted): " + joined).str());
   }
-  a.out.Flush();
+  t.Flush();
 }
 
 }  // namespace
 
-void printSubscriptions(const Context& ctx, const app& a, const jsonx::Value& answer) {
-  const ui::Term& t = a.out;
+void printSubscriptions(const kit::screen& sc, const jsonx::Value& answer, const kit::lookups& l) {
+  const ui::Term& t = sc.out();
   const jsonx::Array& items = jsonx::List(answer, "items");
   const std::string cur = jsonx::Str(answer, "totals", "currency");
   if (items.empty()) {
-    a.info("No subscriptions match. See likely ones: budgora subscriptions suggestions");
+    sc.info("No subscriptions match. See likely ones: budgora subscriptions suggestions");
   } else {
-    const auto cats = a.categoryByID(ctx);
     table tb{
         .headers = {"NAME", "STATUS", "AMOUNT", "MONTHLY", "NEXT", "CATEGORY", "LAST CHARGE", "ID"},
         .rows = {},
@@ -71,16 +70,16 @@ void printSubscriptions(const Context& ctx, const app& a, const jsonx::Value& an
                          money(jsonx::Str(s, "amount"), jsonx::Str(s, "currency")) + "/" +
                              periodShort(jsonx::Str(s, "period")),
                          monthly.empty() ? "—" : money(monthly, cur),
-                         orDash(jsonx::Str(s, "nextRenewal")), categoryCell(cats, s),
+                         orDash(jsonx::Str(s, "nextRenewal")), categoryCell(l.categories, s),
                          lastChargeCell(t, s), kit::idCell(t, jsonx::Str(s, "id"))});
     }
-    tb.print(*a.stdOut, t);
-    a.stdOut->flush();
+    tb.print(sc.stream(), t);
+    sc.flush();
   }
-  if (jsonx::Get(answer, "totals").isObject()) totalsLines(a, jsonx::Get(answer, "totals"));
+  if (jsonx::Get(answer, "totals").isObject()) totalsLines(t, jsonx::Get(answer, "totals"));
 }
 
-void printSubscription(const Context& ctx, const app& a, const jsonx::Value& s) {
+void printSubscription(const kit::screen& sc, const jsonx::Value& s, const kit::lookups& l) {
   const std::string cur = jsonx::Str(s, "currency");
   std::vector<std::pair<std::string, cell>> rows = {
       {"Name", jsonx::Str(s, "name")},
@@ -88,17 +87,17 @@ void printSubscription(const Context& ctx, const app& a, const jsonx::Value& s) 
       {"Amount", money(jsonx::Str(s, "amount"), cur) + " " + jsonx::Str(s, "period")},
       {"Monthly", money(jsonx::Str(s, "monthlyAmount"), cur)},
       {"Next renewal", orDash(jsonx::Str(s, "nextRenewal"))},
-      {"Category", categoryCell(a.categoryByID(ctx), s)},
+      {"Category", categoryCell(l.categories, s)},
   };
   if (const std::string account = jsonx::Str(s, "accountId"); !account.empty()) {
-    const std::string name = a.accountName(ctx, account);
+    const std::string name = l.accountName(account);
     rows.emplace_back("Account", trimSpace(name).empty() ? account : name);
   }
   if (const std::string m = jsonx::Str(s, "matchText"); !m.empty())
     rows.emplace_back("Matches", "\"" + m + "\"");
   if (const jsonx::Value& last = jsonx::Get(s, "lastCharge"); last.isObject())
-    rows.emplace_back("Last charge", money(jsonx::Str(last, "amount"), a.mainCurrency(ctx)) +
-                                         " on " + jsonx::Str(last, "on"));
+    rows.emplace_back("Last charge", money(jsonx::Str(last, "amount"), l.currency) + " on " +
+                                         jsonx::Str(last, "on"));
   if (jsonx::Str(s, "status") == "cancelled") {
     rows.emplace_back("Cancelled", orDash(jsonx::Str(s, "cancelledOn")));
     rows.emplace_back("Protocol", orDash(jsonx::Str(s, "cancellationProtocol")));
@@ -108,25 +107,23 @@ void printSubscription(const Context& ctx, const app& a, const jsonx::Value& s) 
   if (const std::string note = jsonx::Str(s, "note"); !note.empty())
     rows.emplace_back("Note", note);
   rows.emplace_back("ID", jsonx::Str(s, "id"));
-  a.printTwoCol(rows);
+  sc.twoCol(rows);
 }
 
-void printSuggestions(const Context& ctx, const app& a, const jsonx::Value& answer) {
+void printSuggestions(const kit::screen& sc, const jsonx::Value& answer, const kit::lookups& l) {
   const jsonx::Array& items = jsonx::List(answer, "items");
   if (items.empty()) {
-    a.info("No new subscriptions found in your expenses.");
+    sc.info("No new subscriptions found in your expenses.");
     return;
   }
-  std::string cur;
-  std::map<std::string, jsonx::Value> cats;
-  app::together({[&] { cur = a.mainCurrency(ctx); }, [&] { cats = a.categoryByID(ctx); }});
-  const ui::Term& t = a.out;
+  const std::string& cur = l.currency;
+  const ui::Term& t = sc.out();
   table tb{.headers = {"DESCRIPTION", "PERIOD", "LAST", "ON", "NEXT", "CATEGORY", "SEEN"},
            .rows = {},
            .right = {2, 6}};
   for (const jsonx::Value& s : items) {
     cell category;
-    if (auto it = cats.find(jsonx::Str(s, "categoryId")); it != cats.end())
+    if (auto it = l.categories.find(jsonx::Str(s, "categoryId")); it != l.categories.end())
       category = cell(jsonx::Str(it->second, "name"));
     tb.rows.push_back({one(jsonx::Str(s, "description"), 40), jsonx::Str(s, "period"),
                        money(jsonx::Str(s, "amount"), cur), jsonx::Str(s, "lastOn"),
@@ -134,8 +131,8 @@ void printSuggestions(const Context& ctx, const app& a, const jsonx::Value& answ
                        trimSpace(category.str()).empty() ? cell("—") : category,
                        jsonx::Str(s, "count")});
   }
-  tb.print(*a.stdOut, t);
-  a.stdOut->flush();
+  tb.print(sc.stream(), t);
+  sc.flush();
   t.Println(styled(t, &ui::Term::Dim,
                    "Save one: budgora subscriptions add <name> <amount> --period monthly --match "
                    "\"<text in the charge>\"")
@@ -143,6 +140,10 @@ void printSuggestions(const Context& ctx, const app& a, const jsonx::Value& answ
   t.Flush();
 }
 
+namespace {
+
+// The second line of a change: "status …", the protocol of a cancelled one,
+// the undo hint.
 std::string changeDetail(const jsonx::Value& answer) {
   const jsonx::Value& s = jsonx::Get(answer, "subscription");
   const std::string status = jsonx::Str(s, "status");
@@ -151,6 +152,23 @@ std::string changeDetail(const jsonx::Value& answer) {
   if (status == "cancelled" && !protocol.empty()) line += " · protocol " + clean(protocol);
   if (const std::string undo = undoHint(answer); !undo.empty()) line += " · " + undo;
   return line;
+}
+
+}  // namespace
+
+kit::view changed(std::string word) {
+  return
+      [word = std::move(word)](const kit::screen& s, const jsonx::Value& v, const kit::lookups&) {
+        s.done(word + clean(jsonx::Str(v, "subscription", "name")), changeDetail(v));
+      };
+}
+
+void printAdded(const kit::screen& sc, const jsonx::Value& answer, const kit::lookups&) {
+  const jsonx::Value& s = jsonx::Get(answer, "subscription");
+  sc.done(fmt::format("Saved {} · {} {}", clean(jsonx::Str(s, "name")),
+                      money(jsonx::Str(s, "amount"), jsonx::Str(s, "currency")),
+                      clean(jsonx::Str(s, "period"))),
+          kit::idAndUndo(jsonx::Str(s, "id"), answer));
 }
 
 }  // namespace budgora::cmd::subscriptions

@@ -12,89 +12,106 @@ std::string periodShort(std::string_view period) {
   return std::string(period);
 }
 
-void listFlags::bind(Command& c) {
-  c.flag(status, "status", "active, paused, cancelled or all (default all)");
-  c.flag(renewing, "renewing", "only active ones renewing within this many days (e.g. 14)");
+namespace {
+
+const std::vector<std::string> kListStatuses = {"active", "paused", "cancelled", "all"};
+const std::vector<std::string> kStatuses = {"active", "paused", "cancelled"};
+
+}  // namespace
+
+void bindList(Command& c, listFlags& f) {
+  c.flag(f.status, "status", "active, paused, cancelled or all (default all)");
+  c.flag(f.renewing, "renewing", "only active ones renewing within this many days (e.g. 14)");
 }
 
-Result<> checkList(const Command& c, const listFlags& f) {
-  if (auto ok = kit::checkChoice(c, "status", f.status, {"active", "paused", "cancelled", "all"});
-      !ok)
-    return ok;
-  if (c.changed("renewing") && (f.renewing < 0 || f.renewing > 366))
+Result<std::string> listPath(const Command& c, const listFlags& f) {
+  TRY(kit::checkChoice(c, "status", f.status, kListStatuses));
+  const bool renewing = c.changed("renewing");
+  if (renewing && (f.renewing < 0 || f.renewing > 366))
     return fail(usagef(c, "--renewing must be 0-366 days"));
-  return {};
-}
-
-std::string listPath(const Command& c, const listFlags& f) {
-  const std::string days = c.changed("renewing") ? std::to_string(f.renewing) : "";
+  const std::string days = renewing ? std::to_string(f.renewing) : "";
   return kSubscription.path + query({"status", f.status, "renewingWithin", days});
 }
 
-void subFlags::bind(Command& c, bool edit) {
-  if (edit) {
-    c.flag(name, "name", "new name");
-    c.flag(amount, "amount", "new amount");
-    c.flag(status, "status", "active, paused or cancelled");
-  }
-  c.flag(currency, "currency", "currency of the amount (default: your main currency)");
-  c.flag(period, "period", "monthly (default), yearly, quarterly or weekly");
-  c.flag(next, "next-renewal", "the next renewal date, YYYY-MM-DD (\"none\" clears it)");
-  c.flag(category, "category", "category name or id (\"none\" clears it)");
-  c.flag(account, "account", "the account or card it is charged to (\"none\" clears it)");
-  c.flag(match, "match", "text that appears in its charges (\"\" clears it)");
-  c.flag(note, "note", "a note (\"\" clears it)");
-}
-
-Result<> checkSub(const Command& c, const subFlags& f) {
-  if (c.changed("status"))
-    if (auto ok = oneOfFlag(c, "status", f.status, {"active", "paused", "cancelled"}); !ok)
-      return ok;
-  if (c.changed("period"))
-    if (auto ok = oneOfFlag(c, "period", f.period, kPeriods); !ok) return ok;
-  auto day = kit::body(c, true).dateOrNone("next-renewal", f.next, "nextRenewal").take();
-  if (!day) return fail(day.error());
-  return {};
-}
-
-Result<jsonx::Object> subBody(const Context& ctx, const app& a, const Command& c,
-                              const subFlags& f) {
-  auto category = [&](std::string_view w) -> Result<std::optional<std::string>> {
-    if (clears(trimSpace(w))) return std::optional<std::string>();
-    auto id = a.categoryID(ctx, c, w);
-    if (!id) return fail(id.error());
-    return std::optional<std::string>(std::move(*id));
+const kit::table<subFields>& fieldTable() {
+  using kit::on;
+  using kit::rule;
+  // Every field counts when its flag is on the command line, on add as on
+  // edit: a blank --category or --account sends null either way.
+  static const kit::table<subFields> kTable = {
+      {.flag = "name",
+       .member = &subFields::name,
+       .help = "new name",
+       .key = "name",
+       .how = rule::raw(),
+       .verbs = on::edit},
+      {.flag = "amount",
+       .member = &subFields::amount,
+       .help = "new amount",
+       .key = "amount",
+       .how = rule::amount(amountArg),
+       .verbs = on::edit},
+      {.flag = "status",
+       .member = &subFields::status,
+       .help = "active, paused or cancelled",
+       .key = "status",
+       .how = rule::oneOf(kStatuses),
+       .verbs = on::edit},
+      {.flag = "currency",
+       .member = &subFields::currency,
+       .help = "currency of the amount (default: your main currency)",
+       .key = "currency",
+       .how = rule::upper()},
+      {.flag = "period",
+       .member = &subFields::period,
+       .help = "monthly (default), yearly, quarterly or weekly",
+       .key = "period",
+       .how = rule::oneOf(kPeriods)},
+      {.flag = "next-renewal",
+       .member = &subFields::next,
+       .help = "the next renewal date, YYYY-MM-DD (\"none\" clears it)",
+       .key = "nextRenewal",
+       .how = rule::dateOrNone()},
+      {.flag = "category",
+       .member = &subFields::category,
+       .help = "category name or id (\"none\" clears it)",
+       .key = "categoryId",
+       .how = rule::refOrNull(nouns::category)},
+      {.flag = "account",
+       .member = &subFields::account,
+       .help = "the account or card it is charged to (\"none\" clears it)",
+       .key = "accountId",
+       .how = rule::refOrNull(nouns::account)},
+      {.flag = "match",
+       .member = &subFields::match,
+       .help = "text that appears in its charges (\"\" clears it)",
+       .key = "matchText",
+       .how = rule::nullable()},
+      {.flag = "note",
+       .member = &subFields::note,
+       .help = "a note (\"\" clears it)",
+       .key = "note",
+       .how = rule::nullable()},
   };
-  auto account = [&](std::string_view w) { return a.accountRef(ctx, c, w); };
-  // Every field counts when its flag is on the command line, on add as on edit.
-  kit::body b(c, true);
-  b.check(checkSub(c, f));
-  // Name and amount are arguments of add and flags of edit.
-  if (c.lookupFlag("name")) b.raw("name", f.name, "name");
-  if (c.lookupFlag("amount")) b.whenGiven("amount", "amount", amountArg(f.amount));
-  if (c.lookupFlag("status")) b.raw("status", f.status, "status");
-  b.text("currency", asciiUpper(f.currency), "currency")
-      .raw("period", f.period, "period")
-      .dateOrNone("next-renewal", f.next, "nextRenewal")
-      .ref("category", f.category, "categoryId", category)
-      .ref("account", f.account, "accountId", account)
-      .nullable("match", f.match, "matchText")
-      .nullable("note", f.note, "note");
-  return b.take();
+  return kTable;
 }
 
-void cancelFlags::bind(Command& c) {
-  c.flag(date, "date", "the day it was cancelled, YYYY-MM-DD (default: today)");
-  c.flag(protocol, "protocol", "the cancellation protocol / confirmation number");
-}
-
-Result<jsonx::Object> cancelBody(const Command& c, const cancelFlags& f) {
-  kit::body b(c, true);
-  b.check(kit::checkDate(c, "date", f.date))
-      .set("status", "cancelled")
-      .text("date", f.date, "cancelledOn")
-      .nullable("protocol", f.protocol, "cancellationProtocol");
-  return b.take();
+const kit::table<cancelFields>& cancelTable() {
+  using kit::rule;
+  static const kit::table<cancelFields> kTable = {
+      // Without a date the service takes today.
+      {.flag = "date",
+       .member = &cancelFields::date,
+       .help = "the day it was cancelled, YYYY-MM-DD (default: today)",
+       .key = "cancelledOn",
+       .how = rule::looseDate()},
+      {.flag = "protocol",
+       .member = &cancelFields::protocol,
+       .help = "the cancellation protocol / confirmation number",
+       .key = "cancellationProtocol",
+       .how = rule::nullable()},
+  };
+  return kTable;
 }
 
 }  // namespace budgora::cmd::subscriptions

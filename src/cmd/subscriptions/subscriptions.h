@@ -1,17 +1,20 @@
-// The subscriptions group's pieces: the flag record of add and edit, the
-// requests (pure functions of the flags), and the printers. Every amount,
-// monthly equivalent, total and suggestion is the service's.
+// The subscriptions group's pieces: the flag records and field tables, the
+// requests (pure functions of the flags), and the printers (pure functions of
+// the answer and the lookups). Every amount, monthly equivalent, total and
+// suggestion is the service's.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "cmd/kit/kit.h"
+#include "cmd/kit/group.h"
 
 namespace budgora::cmd::subscriptions {
 
-inline const kit::resource kSubscription{
-    .noun = "subscription", .path = "subscriptions", .item = "subscription"};
+inline const kit::resource kSubscription{.noun = "subscription",
+                                         .path = "subscriptions",
+                                         .item = "subscription",
+                                         .names = &nouns::subscription};
 
 // In the order the messages list them.
 inline const std::vector<std::string> kPeriods = {"monthly", "yearly", "weekly", "quarterly"};
@@ -21,33 +24,31 @@ std::string periodShort(std::string_view period);
 struct listFlags {
   std::string status;
   int renewing = 0;
-  void bind(Command& c);
 };
-Result<> checkList(const Command& c, const listFlags& f);
-std::string listPath(const Command& c, const listFlags& f);
+void bindList(Command& c, listFlags& f);
+// The listing's checks in their order, then its path with the query.
+Result<std::string> listPath(const Command& c, const listFlags& f);
 
-struct subFlags {
+struct subFields {
   std::string name, amount, currency, period, next, category, account, match, note, status;
-  void bind(Command& c, bool edit);
 };
-// The checks that need no lookup, so that they fail before any request.
-Result<> checkSub(const Command& c, const subFlags& f);
-// The body from the flags on the command line; category and account resolved.
-Result<jsonx::Object> subBody(const Context& ctx, const app& a, const Command& c,
-                              const subFlags& f);
+// The flags of add and edit, in the order the body is built.
+const kit::table<subFields>& fieldTable();
 
-struct cancelFlags {
+struct cancelFields {
   std::string date, protocol;
-  void bind(Command& c);
 };
-Result<jsonx::Object> cancelBody(const Command& c, const cancelFlags& f);
+const kit::table<cancelFields>& cancelTable();
 
 // ---- Printers ----
 
-void printSubscriptions(const Context& ctx, const app& a, const jsonx::Value& answer);
-void printSubscription(const Context& ctx, const app& a, const jsonx::Value& s);
-void printSuggestions(const Context& ctx, const app& a, const jsonx::Value& answer);
-// The second line of a change: "status …", the protocol of a cancelled one, the undo hint.
-std::string changeDetail(const jsonx::Value& answer);
+void printSubscriptions(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
+void printSubscription(const kit::screen& s, const jsonx::Value& sub, const kit::lookups& l);
+void printSuggestions(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
+// "Saved Netflix · $15.99 monthly" with the id and the undo hint.
+void printAdded(const kit::screen& s, const jsonx::Value& answer, const kit::lookups& l);
+// The done line of a change: `word` and the name, then "status …", the
+// protocol of a cancelled one and the undo hint.
+kit::view changed(std::string word);
 
 }  // namespace budgora::cmd::subscriptions

@@ -81,7 +81,15 @@ Result<> sayInstalled(Command& c, const std::string& running, const std::string&
 }
 
 Err classified(const std::string& prefix, const Err& cause) {
-  return output::asErr(classify(Err::wrapf(prefix, cause)));
+  Err e = Err::wrapf(prefix, cause);
+  // Neither a release that failed its proof nor a setting that cannot be
+  // used gets better by waiting: they are not the network's failures.
+  if (cause.is(update::ErrRejected))
+    return output::failure(output::Exit::Failed, e.message(),
+                           "nothing was installed; do not retry, report the release to Budgora");
+  if (cause.is(update::ErrBadSetting))
+    return output::failure(output::Exit::Usage, e.message(), "fix the setting");
+  return output::asErr(classify(e));
 }
 
 Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
@@ -101,7 +109,7 @@ Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
   if (std::string why = update::Blocked(running); !why.empty())
     return fail(output::failure(output::Exit::Usage, "cannot update: " + why));
   ui::Term et = ui::New(c.errStream(), c.errFd());
-  s = spin(c, "Downloading budgora " + et.Bold(*latest));
+  s = spin(c, "Downloading budgora " + et.Bold(ui::CleanLine(*latest)));
   auto path = update::Install(ctx, client, *latest);
   s.Stop();
   if (!path && path.error().is(update::ErrUpdateRunning))
