@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "auth/oauth.h"
+#include "auth/session.h"
 #include "cmd/root.h"
 #include "httpclient/httpclient.h"
 #include "output/output.h"
@@ -34,6 +35,10 @@ struct InProcess {
   std::vector<std::pair<std::string, std::pair<int, std::string>>> failing;
   // Adds commands of a test's own to the real tree before it runs.
   std::function<void(Command& root)> extend;
+  // Where the login is kept, with a session over it and its refresh lock at
+  // `lockPath` (commands that read or change the login); none when unset.
+  std::shared_ptr<store::Store> store;
+  std::string lockPath;
 
   // Each request as "METHOD path body" (the body on one line), sorted: the
   // lookups beside a main request may go out in any order.
@@ -89,10 +94,13 @@ struct InProcess {
     privateConfigDir();
     std::mutex m;
     scopedAppFactory factory([&](const Command& c) -> Result<app> {
-      app a{.apiURL = "http://127.0.0.1:1",
-            .http = httpclient::Client::New("test"),
-            .store = nullptr,
-            .session = nullptr,
+      const std::string apiURL = "http://127.0.0.1:1";
+      httpclient::Client http = httpclient::Client::New("test");
+      app a{.apiURL = apiURL,
+            .http = http,
+            .store = store,
+            .session =
+                store ? std::make_shared<auth::Session>(apiURL, http, store, lockPath) : nullptr,
             .stdOut = &c.out(),
             .stdErr = &c.errStream(),
             .out = ui::NewWithColor(c.out(), false),

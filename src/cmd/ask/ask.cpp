@@ -60,25 +60,31 @@ Result<std::string> messageOf(const app& a, const Command& c,
   return msg;
 }
 
+// The files uploaded into the chat, their ids in --attach order; the first
+// failure in that order is the command's, and the turn does not start.
+Result<jsonx::Array> attachmentIDs(const Context& ctx, const app& a, const std::string& chatID,
+                                   const std::vector<std::string>& files) {
+  jsonx::Array ids;
+  if (files.empty()) return ids;
+  for (const outcome& o : attachAll(ctx, a, "Reading your files", chatID, files)) {
+    if (o.err) return fail(*o.err);
+    ids.push_back(jsonx::Str(o.v.value_or(jsonx::Value()), "id"));
+  }
+  return ids;
+}
+
 Result<> ask(const Context& ctx, app& a, const Command& c, const askFlags& f,
              const std::vector<std::string>& args) {
-  auto msg = messageOf(a, c, args);
-  if (!msg) return fail(msg.error());
+  const std::string msg = TRY(messageOf(a, c, args));
   if (f.attach.size() > size_t(kMaxAttachments))
     return fail(usagef(c, "at most 5 files per message"));
   if (!f.chat.empty() && f.fresh) return fail(usagef(c, "--chat and --new do not go together"));
   const std::string chatID = f.chat.empty() ? newUUID() : f.chat;
 
-  jsonx::Array ids;
-  if (!f.attach.empty()) {
-    auto outs = attachAll(ctx, a, "Reading your files", chatID, f.attach);
-    for (const outcome& o : outs)
-      if (o.err) return fail(*o.err);
-    for (const outcome& o : outs) ids.push_back(jsonx::Str(o.v.value_or(jsonx::Value()), "id"));
-  }
+  jsonx::Array ids = TRY(attachmentIDs(ctx, a, chatID, f.attach));
   jsonx::Object body;
   body.set("chat_id", chatID);
-  body.set("content", *msg);
+  body.set("content", msg);
   if (!ids.empty()) body.set("attachment_ids", std::move(ids));
 
   assistant::turnState t;

@@ -74,16 +74,19 @@ Result<std::string> readUpload(const std::string& path) {
   return bytes;
 }
 
+Result<jsonx::Value> decodeAnswer(std::string_view body) {
+  auto v = jsonx::Decode(body);
+  if (!v) return fail(Err::wrapf("unreadable answer", v.error()));
+  return std::move(*v);
+}
+
 // The first answer: {"attachment": {...}}.
 Result<jsonx::Value> upload(const Context& ctx, const app& a, const std::string& chatID,
                             const std::string& path, std::string bytes) {
   const std::string url = apiPath(a.apiURL, "chat/attachments");
   if (a.transport) {
-    auto ans = a.transport(ctx, call{"POST", url, std::nullopt});
-    if (!ans) return fail(ans.error());
-    auto v = jsonx::Decode(ans->body);
-    if (!v) return fail(Err::wrapf("unreadable answer", v.error()));
-    return std::move(*v);
+    const Answer ans = TRY(a.transport(ctx, call{"POST", url, std::nullopt}));
+    return decodeAnswer(ans.body);
   }
   auto factory = [&]() -> Result<httpclient::Request> {
     httpclient::Request req("POST", url);
@@ -99,12 +102,9 @@ Result<jsonx::Value> upload(const Context& ctx, const app& a, const std::string&
     req.multipart.push_back(std::move(file));
     return req;
   };
-  auto resp = a.session->Do(ctx, factory);
-  if (!resp) return fail(resp.error());
-  if (resp->body.size() > kMaxUploadAnswer) return fail("unreadable answer: larger than 1 MiB");
-  auto v = jsonx::Decode(resp->body);
-  if (!v) return fail(Err::wrapf("unreadable answer", v.error()));
-  return std::move(*v);
+  const httpclient::Response resp = TRY(a.session->Do(ctx, factory));
+  if (resp.body.size() > kMaxUploadAnswer) return fail("unreadable answer: larger than 1 MiB");
+  return decodeAnswer(resp.body);
 }
 
 const jsonx::Value* attachmentOf(const jsonx::Value& answer, bool orItself) {
@@ -118,11 +118,9 @@ const jsonx::Value* attachmentOf(const jsonx::Value& answer, bool orItself) {
 
 Result<jsonx::Value> attachFile(const Context& ctx, const app& a, const std::string& chatID,
                                 const std::string& path) {
-  auto bytes = readUpload(path);
-  if (!bytes) return fail(bytes.error());
-  auto first = upload(ctx, a, chatID, path, std::move(*bytes));
-  if (!first) return fail(first.error());
-  const jsonx::Value* found = attachmentOf(*first, false);
+  std::string bytes = TRY(readUpload(path));
+  const jsonx::Value first = TRY(upload(ctx, a, chatID, path, std::move(bytes)));
+  const jsonx::Value* found = attachmentOf(first, false);
   // Without an id there is nothing to ask after.
   if (!found || jsonx::Str(*found, "id").empty())
     return fail("unreadable answer: it names no attachment");
@@ -141,9 +139,9 @@ Result<jsonx::Value> attachFile(const Context& ctx, const app& a, const std::str
                           "use another file"));
     if (!ctx.sleepFor(std::chrono::seconds(1)))
       return fail(ctx.err().value_or(Err::of(ErrCanceled)));
-    auto next = a.fetch(ctx, "GET", "chat/attachments/" + httpclient::PathEscape(id));
-    if (!next) return fail(next.error());
-    const jsonx::Value* got = attachmentOf(*next, true);
+    const jsonx::Value next =
+        TRY(a.fetch(ctx, "GET", "chat/attachments/" + httpclient::PathEscape(id)));
+    const jsonx::Value* got = attachmentOf(next, true);
     att = got ? *got : jsonx::Value();
   }
 }

@@ -1,10 +1,4 @@
 // `chats`: the stored conversations with the assistant.
-#include <fmt/format.h>
-
-#include <filesystem>
-
-#include "app/classify.h"
-
 #include "cmd/chats/chats.h"
 #include "output/output.h"
 
@@ -31,9 +25,8 @@ constexpr const char* kAttachLong =
     "Then: `budgora ask --chat <id> \"import this statement\"`, or call the import tools with\n"
     "`budgora call start_statement_import --chat <id> …`. Unsent files expire after 24 hours.";
 
-struct listFlags {
-  int limit = 15;
-  bool all = false;
+struct showFlags {
+  int limit = 100;
 };
 
 struct attachFlags {
@@ -41,128 +34,36 @@ struct attachFlags {
   std::string timeout = formatDuration(std::chrono::minutes(5));
 };
 
-Result<> listChats(const Context& ctx, app& a, const Command& c, const listFlags& f) {
-  if (f.limit < 1 || f.limit > 50) return fail(usagef(c, "--limit must be 1-50"));
-  ui::Spinner s = a.spin("Loading chats");
-  auto items = a.pageAll(ctx, kChat.path, f.limit, f.all ? 0 : f.limit);
-  s.Stop();
-  if (!items) return fail(items.error());
-  jsonx::Object doc;
-  doc.set("items", *items);
-  return a.show(doc, [&] { printChats(a, *items); });
+kit::actionVerb<showFlags> showing() {
+  return {.use = "show <chat_id>",
+          .shortHelp = "Read a chat's messages",
+          .label = "Loading the chat",
+          .method = "GET",
+          .suffix = "/messages",
+          .bind = [](Command& c, showFlags& f) { c.flag(f.limit, "limit", "messages, 1-250"); },
+          .more = [](const Context&, const app&, const Command&, const showFlags& f)
+              -> Result<std::string> { return "?limit=" + std::to_string(f.limit); },
+          .done = [](const kit::screen& s, const jsonx::Value& v, const kit::lookups& l,
+                     const std::vector<std::string>&) { printMessages(s, v, l); }};
 }
 
-Result<> deleteChats(const Context& ctx, app& a, const Command& c, bool yes,
-                     const std::vector<std::string>& ids) {
-  std::vector<std::string> paths;
-  for (const std::string& id : ids) {
-    auto p = kChat.itemPath(c, id);
-    if (!p) return fail(p.error());
-    paths.push_back(std::move(*p));
-  }
-  if (auto ok = a.confirm(c, yes, kChat.confirmText(ids.size())); !ok) return ok;
-  auto outs = a.parallel(ctx, "Deleting", int(paths.size()), [&](const Context& cx, int i) {
-    return a.fetch(cx, "DELETE", paths[size_t(i)]);
-  });
-  return a.reportMany(ids, outs, "deleted", [](const std::string& id, const jsonx::Value&) {
-    return "Deleted chat " + id;
-  });
-}
-
-Result<> attachFiles(const Context& ctx, app& a, const attachFlags& f,
-                     const std::vector<std::string>& files) {
-  const std::string chatID = f.chat.empty() ? newUUID() : f.chat;
-  auto outs = attachAll(ctx, a, "Uploading", chatID, files);
-  if (a.json) {
-    jsonx::Array entries;
-    std::optional<int> firstCode;
-    for (size_t i = 0; i < outs.size(); ++i) {
-      jsonx::Object e;
-      e.set("file", files[i]);
-      e.set("ok", !outs[i].err);
-      if (outs[i].err) {
-        output::Error rec = classify(*outs[i].err);
-        if (!firstCode) firstCode = rec.Code;
-        e.set("error", jsonx::Get(rec.Doc(), "error"));
-      } else {
-        e.set("attachment", outs[i].v.value_or(jsonx::Value()));
-      }
-      entries.push_back(std::move(e));
-    }
-    jsonx::Object doc;
-    doc.set("chat_id", chatID);
-    doc.set("attachments", std::move(entries));
-    if (auto w = output::JSON(*a.stdOut, doc); !w) return w;
-    if (!firstCode) return {};
-    output::Error r;
-    r.Code = *firstCode;
-    r.Msg = "some files were not attached";
-    r.Silent = true;
-    return fail(output::asErr(std::move(r)));
-  }
-  auto r =
-      a.reportMany(files, outs, "attachments", [](const std::string& file, const jsonx::Value& v) {
-        return std::filesystem::path(file).filename().string() + " is ready · attachment " +
-               jsonx::Str(v, "id");
-      });
-  a.out.Println("chat_id " + ui::CleanLine(chatID));
-  a.out.Flush();
-  return r;
-}
-
-std::unique_ptr<Command> withList(std::unique_ptr<Command> c, listFlags& f) {
-  c->flag(f.limit, "limit", "how many, 1-50");
-  c->flag(f.all, "all", "every chat");
-  c->args(noArgs());
-  c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) {
-    return listChats(ctx, a, cmd, f);
-  }));
-  return c;
-}
-
-std::unique_ptr<Command> newShowCmd() {
-  auto c = Command::make("show <chat_id>", "Read a chat's messages");
-  auto& limit = c->own<int>(100);
-  c->flag(limit, "limit", "messages, 1-250");
-  c->args(exactly(1));
-  c->run(run([&limit](const Context& ctx, app& a, Command& cmd,
-                      std::vector<std::string> args) -> Result<> {
-    auto p = kChat.itemPath(cmd, args[0]);
-    if (!p) return fail(p.error());
-    auto v = a.load(ctx, "Loading the chat", "GET", messagesPath(*p, limit));
-    if (!v) return fail(v.error());
-    return a.show(*v, [&] { printMessages(a, *v); });
-  }));
-  return c;
-}
-
-std::unique_ptr<Command> newRenameCmd() {
-  auto c = Command::make("rename <chat_id> <title>", "Rename a chat");
-  c->args(exactly(2));
-  c->run(
-      run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
-        auto p = kChat.itemPath(cmd, args[0]);
-        if (!p) return fail(p.error());
-        jsonx::Object body;
-        body.set("title", args[1]);
-        return kit::write(ctx, a, "Renaming", "PATCH", *p, std::move(body),
-                          [](const Context&, const app& a, const jsonx::Value& v) {
-                            a.done("Renamed to " + ui::CleanLine(jsonx::Str(v, "title")));
-                          });
-      }));
-  return c;
-}
-
-std::unique_ptr<Command> newDeleteCmd() {
-  auto c = Command::make("delete <chat_id>...", "Delete chats for good (their attached files too)");
-  c->aliases({"rm"});
-  auto& yes = c->own<bool>(false);
-  c->flag(yes, "yes", "do not ask for confirmation").shorthand('y');
-  c->args(atLeast(1));
-  c->run(run([&yes](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
-    return deleteChats(ctx, a, cmd, yes, args);
-  }));
-  return c;
+kit::actionVerb<> renaming() {
+  return {.use = "rename <chat_id> <title>",
+          .shortHelp = "Rename a chat",
+          .label = "Renaming",
+          .method = "PATCH",
+          .body = [](const Context&, const app&, const Command&, const kit::noFlags&,
+                     const std::vector<std::string>& args) -> Result<Body> {
+            jsonx::Object body;
+            body.set("title", args[1]);
+            return Body(std::move(body));
+          },
+          .done =
+              [](const kit::screen& s, const jsonx::Value& v, const kit::lookups&,
+                 const std::vector<std::string>&) {
+                s.done("Renamed to " + ui::CleanLine(jsonx::Str(v, "title")));
+              },
+          .args = exactly(2)};
 }
 
 std::unique_ptr<Command> newSearchCmd() {
@@ -170,13 +71,30 @@ std::unique_ptr<Command> newSearchCmd() {
   auto& limit = c->own<int>(8);
   c->flag(limit, "limit", "chats, 1-20");
   c->args(atLeast(1));
-  c->run(run(
-      [&limit](const Context& ctx, app& a, Command&, std::vector<std::string> args) -> Result<> {
-        auto v = a.load(ctx, "Searching", "GET", searchPath(args, limit));
-        if (!v) return fail(v.error());
-        return a.show(*v, [&] { printMatches(a, jsonx::List(*v, "items")); });
-      }));
+  c->run(run([&limit](const Context& ctx, app& a, Command&, std::vector<std::string> args) {
+    return kit::showItem(ctx, a, "Searching", searchPath(args, limit), "", kit::need::none,
+                         printMatches);
+  }));
   return c;
+}
+
+Result<> attachFiles(const Context& ctx, app& a, const attachFlags& f,
+                     const std::vector<std::string>& files) {
+  const std::string chatID = f.chat.empty() ? newUUID() : f.chat;
+  const std::vector<outcome> outs = attachAll(ctx, a, "Uploading", chatID, files);
+  if (a.json) {
+    attached got = attachedDoc(chatID, files, outs);
+    TRY(output::JSON(*a.stdOut, got.doc));
+    if (!got.firstCode) return {};
+    output::Error r;
+    r.Code = *got.firstCode;
+    r.Msg = "some files were not attached";
+    r.Silent = true;
+    return fail(output::asErr(std::move(r)));
+  }
+  const Result<> reported = a.reportMany(files, outs, "attachments", readyLine);
+  printChatID(kit::screen(a), chatID);
+  return reported;
 }
 
 }  // namespace
@@ -197,20 +115,24 @@ std::unique_ptr<Command> chats::newAttachCmd() {
 }
 
 std::unique_ptr<Command> newChatsCmd() {
-  auto c = Command::make("chats",
-                         "Your chats with the assistant: list, read, search, rename, "
-                         "delete, attach files");
-  // The group and `list` share one pair of values: `chats --limit 5` is `chats list --limit 5`.
-  auto& f = c->own<listFlags>();
-  c = withList(std::move(c), f);
-  c->aliases({"chat"}).longHelp(kChatsLong).example(kChatsExample);
-  c->add(withList(Command::make("list", "List chats, newest first"), f));
-  c->add(newShowCmd());
-  c->add(newSearchCmd());
-  c->add(newRenameCmd());
-  c->add(newDeleteCmd());
-  c->add(newAttachCmd());
-  return c;
+  return kit::group(kChat, "chats",
+                    "Your chats with the assistant: list, read, search, rename, delete, attach "
+                    "files")
+      .aliases({"chat"})
+      .longHelp(kChatsLong)
+      .example(kChatsExample)
+      .list<listFlags>({.label = "Loading chats",
+                        .bind = bindList,
+                        .path = listRoute,
+                        .gather = &listFlags::page,
+                        .print = printChats},
+                       "List chats, newest first")
+      .action(showing())
+      .command(newSearchCmd())
+      .action(renaming())
+      .remove("Delete chats for good (their attached files too)", "delete <chat_id>...")
+      .command(newAttachCmd())
+      .build();
 }
 
 }  // namespace budgora::cmd

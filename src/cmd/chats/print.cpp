@@ -1,4 +1,6 @@
 // The chats' printers: the list, one chat's messages, search matches.
+#include <filesystem>
+
 #include "assistant/turn.h"
 #include "cmd/chats/chats.h"
 #include "core/text.h"
@@ -14,27 +16,29 @@ std::string titleOf(const jsonx::Value& v) {
 
 }  // namespace
 
-void printChats(const app& a, const jsonx::Array& items) {
+void printChats(const kit::screen& s, const jsonx::Value& doc, const kit::lookups&) {
+  const jsonx::Array& items = jsonx::List(doc, "items");
   if (items.empty()) {
-    a.info("No chats yet. Start one: budgora ask \"how am I doing this month?\"");
+    s.info("No chats yet. Start one: budgora ask \"how am I doing this month?\"");
     return;
   }
+  const ui::Term& o = s.out();
   table t;
   t.headers = {"TITLE", "LAST", "PREVIEW", "ID"};
   for (const jsonx::Value& c : items) {
     cell title(one(titleOf(c), 32));
     if (jsonx::Bool(c, "has_running_turn"))
-      title += cell(" ") + styled(a.out, &ui::Term::Yellow, cell("replying…"));
+      title += cell(" ") + styled(o, &ui::Term::Yellow, cell("replying…"));
     const std::string last = jsonx::RFC3339(jsonx::Str(c, "last_message_at"));
-    t.rows.push_back({title, cell(a.out.Color ? friendlyTime(last) : last),
+    t.rows.push_back({title, cell(o.Color ? friendlyTime(last) : last),
                       cell(one(jsonx::Str(c, "preview"), 44)), cell(jsonx::Str(c, "id"))});
   }
-  t.print(*a.out.W, a.out);
-  a.out.Flush();
+  t.print(*o.W, o);
+  o.Flush();
 }
 
-void printMessages(const app& a, const jsonx::Value& answer) {
-  const ui::Term& o = a.out;
+void printMessages(const kit::screen& s, const jsonx::Value& answer, const kit::lookups&) {
+  const ui::Term& o = s.out();
   heading(*o.W, o, ui::CleanLine(titleOf(jsonx::Get(answer, "thread"))));
   for (const jsonx::Value& m : jsonx::List(answer, "items")) {
     o.Println();
@@ -57,12 +61,13 @@ void printMessages(const app& a, const jsonx::Value& answer) {
   o.Flush();
 }
 
-void printMatches(const app& a, const jsonx::Array& items) {
+void printMatches(const kit::screen& s, const jsonx::Value& answer, const kit::lookups&) {
+  const jsonx::Array& items = jsonx::List(answer, "items");
   if (items.empty()) {
-    a.info("No messages match.");
+    s.info("No messages match.");
     return;
   }
-  const ui::Term& o = a.out;
+  const ui::Term& o = s.out();
   for (const jsonx::Value& it : items) {
     const jsonx::Value& thread = jsonx::Get(it, "thread");
     const std::string title = one(titleOf(thread), 60);
@@ -76,14 +81,14 @@ void printMatches(const app& a, const jsonx::Array& items) {
   o.Flush();
 }
 
-std::string searchPath(const std::vector<std::string>& words, int limit) {
-  std::string q;
-  for (const std::string& w : words) q += (q.empty() ? "" : " ") + w;
-  return "chat/search?q=" + httpclient::QueryEscape(q) + "&limit=" + std::to_string(limit);
+std::string readyLine(const std::string& file, const jsonx::Value& attachment) {
+  return std::filesystem::path(file).filename().string() + " is ready · attachment " +
+         jsonx::Str(attachment, "id");
 }
 
-std::string messagesPath(std::string_view idPath, int limit) {
-  return std::string(idPath) + "/messages?limit=" + std::to_string(limit);
+void printChatID(const kit::screen& s, const std::string& chatID) {
+  s.out().Println("chat_id " + ui::CleanLine(chatID));
+  s.out().Flush();
 }
 
 }  // namespace budgora::cmd::chats

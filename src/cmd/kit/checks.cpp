@@ -8,6 +8,11 @@ void bindPage(Command& c, pageFlags& f, const pageHelp& help) {
   c.flag(f.all, "all", std::string(help.all));
 }
 
+void bindPage(Command& c, gatherFlags& f, const pageHelp& help) {
+  c.flag(f.limit, "limit", std::string(help.limit));
+  c.flag(f.all, "all", std::string(help.all));
+}
+
 void bindPeriod(Command& c, periodFlags& f) {
   c.flag(f.month, "month", "a month, YYYY-MM (default: this month unless --from/--to/--search)");
   c.flag(f.from, "from", "from this date, YYYY-MM-DD");

@@ -57,6 +57,30 @@ Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::str
   return list(ctx, a, li, [&](const jsonx::Value& doc) { print(screen(a), doc, l); });
 }
 
+Result<> gatherBeside(const Context& ctx, const app& a, std::string_view label,
+                      std::string_view path, const gatherFlags& g, need needs, const view& print) {
+  lookups l;
+  std::vector<std::function<void()>> work;
+  if (!a.json) work = lookupWork(ctx, a, needs, l);
+  return gather(ctx, a, label, path, g, work,
+                [&](const jsonx::Value& doc) { print(screen(a), doc, l); });
+}
+
+Result<jsonx::Value> readBeside(const Context& ctx, const app& a, std::string_view label,
+                                std::string_view path, const std::vector<sideRead>& sides) {
+  Result<jsonx::Value> v = fail("no answer");
+  std::vector<std::function<void()>> work;
+  work.emplace_back([&] { v = a.fetch(ctx, "GET", path); });
+  for (const sideRead& side : sides)
+    work.emplace_back([&ctx, &a, side] {
+      if (auto got = a.fetch(ctx, "GET", side.path)) *side.into = std::move(*got);
+    });
+  ui::Spinner s = a.spin(label);
+  app::together(work);
+  s.Stop();
+  return v;
+}
+
 view saved(std::string key) {
   return [key = std::move(key)](const screen& s, const jsonx::Value& v, const lookups& l) {
     const jsonx::Value& item = jsonx::Get(v, key);
@@ -83,8 +107,8 @@ group& group::get(getVerb v) {
   return *this;
 }
 
-group& group::remove(std::string shortHelp) {
-  root_->add(deleteManyCmd(r_, std::move(shortHelp)));
+group& group::remove(std::string shortHelp, std::string use) {
+  root_->add(deleteManyCmd(r_, std::move(shortHelp), std::move(use)));
   return *this;
 }
 

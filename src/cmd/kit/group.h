@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ struct listVerb {
   std::function<Result<std::string>(const Context&, const app&, const Command&, const F&)> path =
       nullptr;
   pageFlags F::*page = nullptr;  // none: the list is one answer, not pages
+  // Pages gathered into one {"items": [...]} document instead (no --cursor).
+  gatherFlags F::*gather = nullptr;
   need needs = need::none;
   view print = nullptr;  // the page document
   // A printer that also reads the listing's flags (instead of `print`).
@@ -130,6 +133,21 @@ Result<> writeBeside(const Context& ctx, const app& a, std::string_view label,
 // A listing with the lookups beside its first page.
 Result<> listBeside(const Context& ctx, app& a, std::string_view label, std::string path,
                     const pageFlags& page, need needs, const view& print);
+// A gathering listing with the lookups beside its pages.
+Result<> gatherBeside(const Context& ctx, const app& a, std::string_view label,
+                      std::string_view path, const gatherFlags& g, need needs, const view& print);
+
+// A read beside a main one: its route, and where its answer goes (left empty
+// when it failed).
+struct sideRead {
+  std::string path;
+  std::optional<jsonx::Value>* into = nullptr;
+};
+// GET `path` under the spinner with the side reads beside it: the main
+// answer, or its failure, which a side read's failure never replaces.
+Result<jsonx::Value> readBeside(const Context& ctx, const app& a, std::string_view label,
+                                std::string_view path, const std::vector<sideRead>& sides);
+
 // Several GETs side by side with the lookups beside them; `merge` makes the
 // answers (in the order of `paths`) one document, which `print` shows, or
 // which goes out as it is with --json. The first failure in path order is the
@@ -187,8 +205,8 @@ class group {
   }
 
   // "delete <id>..." (alias "rm") with --yes, the resource's question and the
-  // one report of every id.
-  group& remove(std::string shortHelp);
+  // one report of every id; `use` names the argument its own way.
+  group& remove(std::string shortHelp, std::string use = "delete <id>...");
 
   template <class F = noFlags>
   group& action(actionVerb<F> v) {
@@ -220,6 +238,7 @@ class group {
         print = [&](const screen& s, const jsonx::Value& doc, const lookups& l) {
           v.printFlags(s, doc, l, f);
         };
+      if (v.gather) return gatherBeside(ctx, a, v.label, path, f.*v.gather, v.needs, print);
       if (!v.page) return showItem(ctx, a, v.label, path, "", v.needs, print);
       return listBeside(ctx, a, v.label, std::move(path), f.*v.page, v.needs, print);
     }));

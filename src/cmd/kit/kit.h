@@ -39,6 +39,14 @@ struct pageHelp {
   std::string_view all = "follow every page and return all matches";
 };
 void bindPage(Command& c, pageFlags& f, const pageHelp& help = {});
+// --limit and --all of a listing that gathers its pages into one document
+// {"items": [...]}: `limit` items (more pages while the service hands back
+// fewer), or with --all every item, `limit` at a time. It takes no --cursor.
+struct gatherFlags {
+  int limit = 50;
+  bool all = false;
+};
+void bindPage(Command& c, gatherFlags& f, const pageHelp& help = {});
 // "--limit must be 1-200".
 Result<> checkLimit(const Command& c, int limit);
 
@@ -107,6 +115,9 @@ struct resource {
   // The noun whose names stand for an item on the command line ("Groceries"
   // for a category); ids only when none.
   const cmd::noun* names = nullptr;
+  // The line of each id a delete removed ("{}" is the id); "Deleted {}" when
+  // empty. An undo hint follows when the answer has one.
+  std::string deleted = {};
 
   // The route of one item: the id as one escaped path segment, so that no id
   // can reach another route. "." and ".." would still climb out of the
@@ -114,6 +125,7 @@ struct resource {
   // itself: those are usage errors.
   Result<std::string> itemPath(const Command& c, std::string_view id) const;
   std::string confirmText(size_t count) const;
+  std::string deletedLine(std::string_view id) const;
 };
 
 // "id X · undo: budgora undo B" (or without the undo part).
@@ -181,6 +193,12 @@ class body {
 
 // ---- Scaffolds ----
 
+// The run function of a command that runs on the root context with no
+// time-out of its own (a person may take minutes in the browser, and Ctrl-C
+// ends the wait): its app made as every command's, whose failure is returned
+// as it is, then every failure of the body classified.
+RunFn onRoot(runner body);
+
 // The printer of one answer (the whole answer; most read answer[item]).
 using printer = std::function<void(const Context&, const app&, const jsonx::Value&)>;
 // The success line of a write from its answer.
@@ -206,8 +224,10 @@ doneFn savedLine(std::string key);
 // with "Deleted <id> · <undo hint>".
 Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,
                     const std::vector<std::string>& ids);
-// The command "delete <id>..." (alias "rm", --yes/-y) running `deleteMany`.
-std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp);
+// The command "delete <id>..." (alias "rm", --yes/-y) running `deleteMany`;
+// `use` names the argument its own way ("delete <chat_id>...").
+std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp,
+                                       std::string use = "delete <id>...");
 
 // --yes/-y ("do not ask for confirmation"), owned by the command.
 bool& yesFlag(Command& c);
@@ -235,6 +255,11 @@ struct listing {
 };
 Result<> list(const Context& ctx, app& a, const listing& l,
               const std::function<void(const jsonx::Value&)>& print);
+// A gathering listing run: the pages `g` asks for, with `beside` joined
+// before the answer is read, as one document {"items": [...]}; then `show`.
+Result<> gather(const Context& ctx, const app& a, std::string_view label, std::string_view path,
+                const gatherFlags& g, const std::vector<std::function<void()>>& beside,
+                const std::function<void(const jsonx::Value&)>& print);
 
 // One GET under a spinner with the lookups its printer needs run beside it;
 // then `show` (the answer with --json, else `print`).

@@ -18,6 +18,11 @@ std::string resource::confirmText(size_t count) const {
   return fmt::format("Delete {} {} item(s)?", count, noun);
 }
 
+std::string resource::deletedLine(std::string_view id) const {
+  if (deleted.empty()) return "Deleted " + std::string(id);
+  return fmt::format(fmt::runtime(deleted), id);
+}
+
 cell idCell(const ui::Term& t, std::string_view id) {
   // Cleaned before it is cut, and cut where a character starts, so that
   // neither a control nor half a character survives the cut.

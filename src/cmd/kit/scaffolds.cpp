@@ -49,9 +49,10 @@ Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource
   auto outs = a.parallel(ctx, "Deleting", int(ids.size()), [&](const Context& jc, int i) {
     return a.fetch(jc, "DELETE", paths[size_t(i)]);
   });
-  return a.reportMany(ids, outs, "deleted", [](const std::string& id, const jsonx::Value& v) {
+  return a.reportMany(ids, outs, "deleted", [&r](const std::string& id, const jsonx::Value& v) {
     const std::string undo = undoHint(v);
-    return undo.empty() ? "Deleted " + id : "Deleted " + id + " · " + undo;
+    const std::string line = r.deletedLine(id);
+    return undo.empty() ? line : line + " · " + undo;
   });
 }
 
@@ -86,8 +87,8 @@ Result<std::vector<jsonx::Value>> loadAll(const Context& ctx, const app& a, std:
   return out;
 }
 
-std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp) {
-  auto c = Command::make("delete <id>...", std::move(shortHelp));
+std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp, std::string use) {
+  auto c = Command::make(std::move(use), std::move(shortHelp));
   c->aliases({"rm"});
   auto& yes = yesFlag(*c);
   c->args(atLeast(1));
@@ -118,6 +119,22 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   if (whole) return a.emitText(*text);
   if (!doc) return fail(doc.error());
   return a.show(*doc, [&] { print(*doc); });
+}
+
+Result<> gather(const Context& ctx, const app& a, std::string_view label, std::string_view path,
+                const gatherFlags& g, const std::vector<std::function<void()>>& beside,
+                const std::function<void(const jsonx::Value&)>& print) {
+  Result<jsonx::Array> items;
+  std::vector<std::function<void()>> work;
+  if (!a.json) work = beside;
+  work.push_back([&] { items = a.pageAll(ctx, path, g.limit, g.all ? 0 : g.limit); });
+  ui::Spinner s = a.spin(label);
+  app::together(work);
+  s.Stop();
+  jsonx::Object doc;
+  doc.set("items", TRY(std::move(items)));
+  const jsonx::Value v(std::move(doc));
+  return a.show(v, [&] { print(v); });
 }
 
 Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
