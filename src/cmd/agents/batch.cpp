@@ -54,47 +54,49 @@ Result<std::string> readSource(app& a, Command& c, const std::vector<std::string
   return s;
 }
 
-Result<> finalLine(const app& a, const agents::Report& r, size_t count) {
-  if (r.failed > 0) {
-    std::string text = fmt::format("{} of {} operations failed", r.failed, count);
-    a.errs.Println(a.errs.Color ? a.errs.Fail(text) : "budgora: " + text);
-    a.errs.Flush();
-    output::Error e = output::record(output::Exit(r.code), text);
-    e.Silent = true;
-    return fail(output::asErr(std::move(e)));
-  }
-  if (a.errs.Color && !a.quiet) {
-    a.errs.Println(a.errs.Success(fmt::format("{} operations done", count)));
-    a.errs.Flush();
-  }
-  return {};
-}
-
 Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
                    const std::vector<std::string>& args) {
   if (f.plan.concurrency < 1 || f.plan.concurrency > 32)
     return fail(usagef(c, "--concurrency must be 1-32"));
-  auto text = readSource(a, c, args);
-  if (!text) return fail(text.error());
-  auto ops = agents::readBatch(*text);
+  std::string text = TRY(readSource(a, c, args));
+  auto ops = agents::readBatch(text);
   if (!ops) return fail(usageError(c, ops.error()));
-  text->clear();
-  text->shrink_to_fit();
+  text.clear();
+  text.shrink_to_fit();
 
   agents::Outcome run = agents::runBatch(ctx, a, *ops, f.plan);
   // The results are the output, whatever happens next.
   c.globals().wroteJSON = true;
-  if (!f.plan.jsonl) {
-    if (auto w = a.emitText(agents::document(run)); !w) return w;
-  }
+  if (!f.plan.jsonl) TRY(a.emitText(agents::document(run)));
   // Past the deadline the run wrapper reports the time-out itself.
   if (ctx.deadlinePassed()) {
     if (auto e = ctx.err()) return fail(*e);
   }
-  return finalLine(a, run.report, ops->size());
+  return agents::printOutcome(kit::screen(a), run.report, ops->size());
 }
 
 }  // namespace
+
+namespace agents {
+
+Result<> printOutcome(const kit::screen& s, const Report& r, size_t count) {
+  const ui::Term& errs = s.errs();
+  if (r.failed > 0) {
+    std::string text = fmt::format("{} of {} operations failed", r.failed, count);
+    errs.Println(errs.Color ? errs.Fail(text) : "budgora: " + text);
+    errs.Flush();
+    output::Error e = output::record(output::Exit(r.code), text);
+    e.Silent = true;
+    return fail(output::asErr(std::move(e)));
+  }
+  if (errs.Color && !s.quiet()) {
+    errs.Println(errs.Success(fmt::format("{} operations done", count)));
+    errs.Flush();
+  }
+  return {};
+}
+
+}  // namespace agents
 
 std::unique_ptr<Command> newBatchCmd() {
   auto c = Command::make("batch [<file>|-]",

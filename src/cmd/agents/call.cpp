@@ -9,6 +9,7 @@
 #include "cli/usage.h"
 #include "cmd/agents/agents.h"
 #include "cmd/api/api.h"
+#include "cmd/kit/screen.h"
 #include "core/text.h"
 #include "format/format.h"
 #include "output/output.h"
@@ -46,6 +47,71 @@ constexpr const char* kCallExample =
     "--arg "
     "'lines=[{\"occurred_on\":\"2026-11-03\",\"description\":\"Coffee\",\"amount\":\"3.20\"}]'";
 
+}  // namespace
+
+namespace agents {
+
+Result<> printRefusal(const kit::screen& s, const jsonx::Value& answer, bool json) {
+  const std::string msg = failureMessage(answer);
+  const ui::Term& errs = s.errs();
+  errs.Println(errs.Color ? errs.Fail(msg) : "budgora: " + msg);
+  errs.Flush();
+  if (json) TRY(output::JSON(s.stream(), answer));
+  output::Error e = output::record(output::Exit::Failed, msg);
+  e.Silent = true;
+  return fail(output::asErr(std::move(e)));
+}
+
+void warnCut(const kit::screen& s, const jsonx::Value& answer) {
+  if (const jsonx::Object* cut = jsonx::Obj(answer, "truncation"))
+    s.warn("the result was cut: " + ui::CleanLine(jsonx::Str(jsonx::Value(*cut), "hint")));
+}
+
+Result<> printSaved(const kit::screen& s, const jsonx::Value& answer, const savedFile& file,
+                    bool json) {
+  if (json) {
+    jsonx::Object doc;
+    doc.set("ok", true);
+    doc.set("name", jsonx::Get(answer, "name"));
+    doc.set("path", file.path);
+    doc.set("bytes", int64_t(file.written));
+    doc.set("summary", jsonx::Get(answer, "summary"));
+    return output::JSON(s.stream(), doc);
+  }
+  const ui::Term& out = s.out();
+  if (out.Color)
+    out.Println(out.Success("Saved the result to " + out.Bold(ui::CleanLine(file.path)) + " " +
+                            out.Dim("(" + byteSize(int64_t(file.size)) + ")")));
+  else
+    out.Write(fmt::format("wrote {} bytes to {}\n", file.written, file.path));
+  out.Flush();
+  return {};
+}
+
+Result<> printResult(const kit::screen& s, const jsonx::Value& answer, const std::string& bytes,
+                     bool json) {
+  if (json) return output::JSON(s.stream(), answer);
+  const ui::Term& out = s.out();
+  if (!out.Color) {
+    out.Write(out.Verbatim(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n"));
+    out.Flush();
+    return {};
+  }
+  const jsonx::Value& result = jsonx::Get(answer, "result");
+  out.Println(result.isString() ? ui::Clean(bytes) : out.JSON(bytes));
+  out.Flush();
+  const ui::Term& errs = s.errs();
+  errs.Println(errs.Success(
+      ui::CleanLine(jsonx::Str(answer, "summary")) +
+      errs.Dim(fmt::format(" · {} ms", ui::CleanLine(jsonx::Str(answer, "duration_ms"))))));
+  errs.Flush();
+  return {};
+}
+
+}  // namespace agents
+
+namespace {
+
 Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std::string& json) {
   jsonx::Object args;
   if (!f.argsFile.empty()) {
@@ -70,72 +136,24 @@ Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std
   return args;
 }
 
-Result<> printFailure(const app& a, const jsonx::Value& answer) {
-  const std::string msg = agents::failureMessage(answer);
-  a.errs.Println(a.errs.Color ? a.errs.Fail(msg) : "budgora: " + msg);
-  a.errs.Flush();
-  if (a.json)
-    if (auto w = output::JSON(*a.stdOut, answer); !w) return w;
-  output::Error e = output::record(output::Exit::Failed, msg);
-  e.Silent = true;
-  return fail(output::asErr(std::move(e)));
-}
-
-Result<> printSaved(const app& a, const jsonx::Value& answer, const std::string& path,
-                    const std::string& bytes) {
-  auto n = writeOut(path, bytes);
-  if (!n) return fail(n.error());
-  if (a.json) {
-    jsonx::Object doc;
-    doc.set("ok", true);
-    doc.set("name", jsonx::Get(answer, "name"));
-    doc.set("path", path);
-    doc.set("bytes", int64_t(*n));
-    doc.set("summary", jsonx::Get(answer, "summary"));
-    return output::JSON(*a.stdOut, doc);
-  }
-  if (a.out.Color)
-    a.out.Println(a.out.Success("Saved the result to " + a.out.Bold(ui::CleanLine(path)) + " " +
-                                a.out.Dim("(" + byteSize(int64_t(bytes.size())) + ")")));
-  else
-    a.out.Write(fmt::format("wrote {} bytes to {}\n", *n, path));
-  a.out.Flush();
-  return {};
-}
-
-Result<> printCall(const app& a, const jsonx::Value& answer, const std::string& outPath) {
-  if (!jsonx::Bool(answer, "ok")) return printFailure(a, answer);
-  const std::string bytes = marshalIndent(jsonx::Get(answer, "result"));
-  if (const jsonx::Object* cut = jsonx::Obj(answer, "truncation"))
-    a.warn("the result was cut: {}", ui::CleanLine(jsonx::Str(jsonx::Value(*cut), "hint")));
-  if (!outPath.empty()) return printSaved(a, answer, outPath, bytes);
-  if (a.json) return output::JSON(*a.stdOut, answer);
-  if (!a.out.Color) {
-    a.out.Write(a.out.Verbatim(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n"));
-    a.out.Flush();
-    return {};
-  }
-  const jsonx::Value& result = jsonx::Get(answer, "result");
-  a.out.Println(result.isString() ? ui::Clean(bytes) : a.out.JSON(bytes));
-  a.out.Flush();
-  a.errs.Println(a.errs.Success(
-      ui::CleanLine(jsonx::Str(answer, "summary")) +
-      a.errs.Dim(fmt::format(" · {} ms", ui::CleanLine(jsonx::Str(answer, "duration_ms"))))));
-  a.errs.Flush();
-  return {};
-}
-
 Result<> callBody(const Context& ctx, app& a, Command& c, const CallFlags& f,
                   const std::vector<std::string>& args) {
-  auto argObject = readArgs(a, c, f, args.size() > 1 ? args[1] : "");
-  if (!argObject) return fail(argObject.error());
+  jsonx::Object argObject = TRY(readArgs(a, c, f, args.size() > 1 ? args[1] : ""));
   const std::string name = ui::CleanLine(args[0]);
   ui::Spinner s = a.spin("Running " + (a.errs.Color ? a.errs.Bold(name) : name));
-  auto answer = agents::callTool(ctx, a, args[0], std::move(*argObject), f.chat);
+  auto called = agents::callTool(ctx, a, args[0], std::move(argObject), f.chat);
   s.Stop();
-  if (!answer) return fail(answer.error());
-  if (const jsonx::Object* o = answer->asObject()) a.noteToolAnswer(*o);
-  return printCall(a, *answer, f.out);
+  const jsonx::Value answer = TRY(std::move(called));
+  if (const jsonx::Object* o = answer.asObject()) a.noteToolAnswer(*o);
+
+  const kit::screen screen(a);
+  if (!jsonx::Bool(answer, "ok")) return agents::printRefusal(screen, answer, a.json);
+  const std::string bytes = marshalIndent(jsonx::Get(answer, "result"));
+  agents::warnCut(screen, answer);
+  if (f.out.empty()) return agents::printResult(screen, answer, bytes, a.json);
+  const size_t n = TRY(writeOut(f.out, bytes));
+  return agents::printSaved(screen, answer, {.path = f.out, .written = n, .size = bytes.size()},
+                            a.json);
 }
 
 }  // namespace
