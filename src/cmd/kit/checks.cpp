@@ -51,10 +51,4 @@ Result<> checkChoice(const Command& c, std::string_view flag, std::string_view v
   return oneOfFlag(c, flag, value, choices);
 }
 
-Result<> somethingGiven(const Command& c, std::initializer_list<std::string_view> flags) {
-  for (std::string_view flag : flags)
-    if (c.changed(flag)) return {};
-  return fail(usagef(c, "nothing to change; pass at least one flag"));
-}
-
 }  // namespace budgora::cmd::kit

@@ -1,9 +1,8 @@
 // What every command group is built from, so that a group reads like a form:
 // its flag records, how they become a request (pure functions), its printers,
-// and a constructor that hands these to the scaffolds below.
+// and the scaffolds below, which kit::group (group.h) puts together.
 //
 //   const kit::resource kIncome{.noun = "income", .path = "income", .item = "income"};
-//   c->add(kit::getCmd(kIncome, "Show one income record", printIncome));
 //   c->add(kit::deleteManyCmd(kIncome, "Delete one or more income records"));
 #pragma once
 
@@ -61,10 +60,6 @@ Result<> requireDate(const Command& c, std::string_view flag, std::string_view v
 // oneOfFlag for a non-empty value.
 Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
                      const std::vector<std::string>& choices);
-
-// "nothing to change; pass at least one flag" unless one of the flags of an
-// edit is on the command line: an edit fails before it looks anything up.
-Result<> somethingGiven(const Command& c, std::initializer_list<std::string_view> flags);
 
 // The first failure of checks already made, in the order given.
 inline Result<> firstFailure(std::initializer_list<Result<>> checks) {
@@ -178,26 +173,12 @@ class body {
 
 // ---- Scaffolds ----
 
-// The printer of one answer (the whole answer; most read answer[item]).
-using printer = std::function<void(const Context&, const app&, const jsonx::Value&)>;
 // The success line of a write from its answer.
 using doneFn = std::function<void(const Context&, const app&, const jsonx::Value&)>;
-
-// `get <id>`: GET the item and print it, or the answer with --json.
-std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printer print);
 
 // Sends a write with its spinner and prints its done line (or the answer).
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
                std::string_view path, Body payload, const doneFn& done);
-
-// `edit <id>`: the id checked first, then the change the flags make (nothing
-// to change, a name that does not resolve), then PATCH with "Saving".
-Result<> editItem(const Context& ctx, app& a, const Command& c, const resource& r,
-                  std::string_view id, const std::function<Result<jsonx::Object>()>& change,
-                  const doneFn& done);
-// The done line "Saved <description> · <amount>" of the item under `key`, with
-// its undo hint.
-doneFn savedLine(std::string key);
 
 // Deletes every id after `confirm`, side by side, reporting under "deleted"
 // with "Deleted <id> · <undo hint>".
@@ -208,11 +189,6 @@ std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp)
 
 // --yes/-y ("do not ask for confirmation"), owned by the command.
 bool& yesFlag(Command& c);
-
-// Sends DELETE to `path` after `confirm` asks `question`, with the spinner
-// "Deleting", and prints `done` (or the answer with --json).
-Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
-                   std::string_view question, std::string_view path, const doneFn& done);
 
 // Several reads side by side under one spinner, with any lookups the printer
 // needs (`beside`): the answers in the order of `paths`, or the first failure
@@ -232,12 +208,6 @@ struct listing {
 };
 Result<> list(const Context& ctx, app& a, const listing& l,
               const std::function<void(const jsonx::Value&)>& print);
-
-// One GET under a spinner with the lookups its printer needs run beside it;
-// then `show` (the answer with --json, else `print`).
-Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
-                    const std::vector<std::function<void()>>& beside,
-                    const std::function<void(const jsonx::Value&)>& print);
 
 // ---- Detail views ----
 
