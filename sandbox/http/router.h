@@ -67,6 +67,15 @@ void addCategoryRoutes(Router& r);      // category writes and their rules
 void addBudgetRoutes(Router& r);        // the budget and its report
 void addHomeRoutes(Router& r);          // the month at a glance
 void addChangeRoutes(Router& r);        // the change-batch history and undo
+void addTimelineRoutes(Router& r);      // cash flow month by month
+void addProjectionRoutes(Router& r);    // the months ahead, with what-ifs
+void addAlertRoutes(Router& r);         // what needs a look now
+void addReportRoutes(Router& r);        // the reports other than budget-vs-actual
+void addProfileRoutes(Router& r);       // "About you"
+void addSettingsRoutes(Router& r);      // account settings, onboarding, config
+void addAccountRoutes(Router& r);       // accounts, their balances, the move to assets
+void addAssetRoutes(Router& r);         // assets and their values
+void addMarketRoutes(Router& r);        // market data, exchange rates, net worth
 void addControlRoutes(Router& r);
 void addReleaseRoutes(Router& r);         // the release download tree
 void addReleaseControlRoutes(Router& r);  // its changed answers

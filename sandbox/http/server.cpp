@@ -151,6 +151,15 @@ Result<> Server::listen() {
   addBudgetRoutes(api_);
   addHomeRoutes(api_);
   addChangeRoutes(api_);
+  addTimelineRoutes(api_);
+  addProjectionRoutes(api_);
+  addAlertRoutes(api_);
+  addReportRoutes(api_);
+  addProfileRoutes(api_);
+  addSettingsRoutes(api_);
+  addAccountRoutes(api_);
+  addAssetRoutes(api_);
+  addMarketRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);

@@ -1,9 +1,10 @@
 // The change-batch log and undo. Undo puts back the `before` of every change
 // of a batch, newest change first, with one rule for every kind of record: a
-// change whose `entity` is "expense" goes through the expense store; any other
-// entity names a registered collection by its singular or its name ("income",
-// "person", "category", ...). So a collection whose writes record their
-// changes this way is undoable without code of its own.
+// change whose `entity` is "expense" goes through the expense store, "user" is
+// the account's own record (its settings), and any other entity names a
+// registered collection by its singular or its name ("income", "person",
+// "category", ...). So a collection whose writes record their changes this
+// way is undoable without code of its own.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -84,6 +85,7 @@ struct Restore {
   const Change* change;
   std::optional<Expense> expense;  // the expense before, for an expense change
   const CollectionSpec* spec = nullptr;
+  bool user = false;  // the account's own record (its settings)
 };
 
 Result<Restore> prepare(const State& st, const Change& ch) {
@@ -97,13 +99,23 @@ Result<Restore> prepare(const State& st, const Change& ch) {
     }
     return r;
   }
+  if (ch.entity == "user") {
+    if (!ch.before.asObject()) return fail("the account's settings cannot be put back");
+    r.user = true;
+    return r;
+  }
   r.spec = collectionOf(ch.entity);
   if (!r.spec) return fail("no record kind \"" + ch.entity + "\" to put back");
   return r;
 }
 
-void apply(Ledger& l, const Restore& r) {
+void apply(State& st, const Restore& r) {
+  Ledger& l = st.ledger;
   const Change& ch = *r.change;
+  if (r.user) {
+    st.user = *ch.before.asObject();
+    return;
+  }
   if (!r.spec) {
     if (l.findExpense(ch.id)) l.erase(ch.id);
     if (r.expense) l.insert(*r.expense);
@@ -139,7 +151,7 @@ Reply undo(Call& c) {
     if (!r) return apiError(409, "CONFLICT", r.error().message());
     plan.push_back(std::move(*r));
   }
-  for (const Restore& r : plan) apply(l, r);
+  for (const Restore& r : plan) apply(c.st, r);
   l.markUndone(*at, c.st.nowMs());
   jsonx::Object doc;
   doc.append("ok", true);

@@ -11,6 +11,7 @@
 #include "sandbox/ledger/calendar.h"
 #include "sandbox/ledger/income.h"
 #include "sandbox/ledger/ledger.h"
+#include "sandbox/ledger/profile.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -83,6 +84,18 @@ bool newestEntryFirst(const jsonx::Object& a, const jsonx::Object& b) {
   return textOf(a, "id") > textOf(b, "id");
 }
 
+Keep valuesOf(const Query& q) {
+  const std::string asset = queryParam(q, "assetId");
+  return [asset](const jsonx::Object& v) { return textOf(v, "assetId") == asset; };
+}
+
+// Newest first: the day, then the time it was written, then the id.
+bool newestValueFirst(const jsonx::Object& a, const jsonx::Object& b) {
+  if (int c = textOf(a, "asOf").compare(textOf(b, "asOf")); c != 0) return c > 0;
+  if (int c = textOf(a, "createdAt").compare(textOf(b, "createdAt")); c != 0) return c > 0;
+  return textOf(a, "id") > textOf(b, "id");
+}
+
 // Categories are listed by their "sort" (none counts as 0), stored order among equals.
 bool bySort(const jsonx::Object& a, const jsonx::Object& b) {
   return intOf(a, "sort").value_or(0) < intOf(b, "sort").value_or(0);
@@ -148,13 +161,22 @@ const std::vector<CollectionSpec>& collections() {
        nullptr,
        bySort,
        true},
-      {"accounts",
-       "account",
-       "name",
-       {{"kind", "checking"}, {"last4", ""}, {"archived", false}},
-       nullptr,
-       unlessArchived,
-       nullptr},
+      {.name = "accounts",
+       .singular = "account",
+       .nameField = "name",
+       .defaults = {{"kind", "checking"}, {"last4", ""}, {"archived", false}},
+       .validate = nullptr,
+       .filter = unlessArchived,
+       .order = nullptr,
+       .listRoute = false},
+      {.name = "account-balances",
+       .singular = "balance",
+       .nameField = "accountId",
+       .defaults = {{"asOf", ""}, {"balance", "0.00"}, {"note", nullptr}, {"createdAt", ""}},
+       .validate = nullptr,
+       .filter = nullptr,
+       .order = nullptr,
+       .listRoute = false},
       {.name = "people",
        .singular = "person",
        .nameField = "label",
@@ -206,15 +228,33 @@ const std::vector<CollectionSpec>& collections() {
        .filter = byStatus,
        .order = activeFirst,
        .listRoute = false},
-      {"assets",
-       "asset",
-       "name",
-       {{"symbol", ""}, {"kind", "other"}, {"archived", false}, {"soldOn", nullptr}},
-       nullptr,
-       heldAssets,
-       nullptr},
+      {.name = "assets",
+       .singular = "asset",
+       .nameField = "name",
+       .defaults = {{"symbol", ""}, {"kind", "other"}, {"archived", false}, {"soldOn", nullptr}},
+       .validate = nullptr,
+       .filter = heldAssets,
+       .order = nullptr,
+       .listRoute = false},
+      // An asset's recorded values; its routes put the asset's id in the
+      // query as "assetId".
+      {.name = "asset-values",
+       .singular = "value",
+       .nameField = "assetId",
+       .defaults = {{"asOf", ""},
+                    {"value", "0.00"},
+                    {"unitPrice", nullptr},
+                    {"source", "manual"},
+                    {"note", nullptr},
+                    {"createdAt", ""}},
+       .validate = nullptr,
+       .filter = valuesOf,
+       .order = newestValueFirst,
+       .paged = true,
+       .listRoute = false},
       incomeCollection(),
       plannedCollection(),
+      profileCollection(),
       // The one item "month": the living and the business monthly totals.
       {"budgets",
        "budget",

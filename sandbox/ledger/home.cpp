@@ -6,6 +6,7 @@
 #include "sandbox/ledger/calendar.h"
 #include "sandbox/ledger/money.h"
 #include "sandbox/ledger/month.h"
+#include "sandbox/ledger/wealth.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -114,6 +115,8 @@ Reply home(Call& c) {
   doc.append("businessSpent", amount(s.business));
   if (t.business) doc.append("businessBudget", amount(*t.business));
   if (auto income = incomeOf(l, *month)) doc.append("income", std::move(*income));
+  if (auto worth = homeNetWorth(l, c.st.mainCurrency(), today))
+    doc.append("netWorth", std::move(*worth));
   doc.append("categories", categoriesOf(l, s));
   doc.append("notMine", totalAndCount(s.notMine, s.notMineCount));
   doc.append("alerts", current ? alertsOf(l, s, t) : jsonx::Array());

@@ -91,13 +91,7 @@ Result<> applyMoney(ItemInput& in, const std::string& main, jsonx::Object& item)
       money::parseAmount(original ? *original : textOf(item, "amount")).value_or(0));
   auto c = convertAmount(amount, typed->currency.value_or(main), main);
   if (!c) return fail(c.error());
-  item.set("amount", money::formatAmount(c->amount));
-  for (const char* key : {"originalCurrency", "originalAmount", "fxRate"}) item.erase(key);
-  if (c->fxRate > 0) {
-    item.set("originalCurrency", c->originalCurrency);
-    item.set("originalAmount", money::formatAmount(c->originalAmount));
-    item.set("fxRate", money::formatRate(c->fxRate));
-  }
+  setConverted(item, *c);
   return {};
 }
 

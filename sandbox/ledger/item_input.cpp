@@ -54,6 +54,16 @@ Result<Converted> convertAmount(int64_t typed, const std::string& currency,
       .amount = *converted, .originalCurrency = currency, .originalAmount = typed, .fxRate = *rate};
 }
 
+void setConverted(jsonx::Object& item, const Converted& c) {
+  item.set("amount", money::formatAmount(c.amount));
+  for (const char* key : {"originalCurrency", "originalAmount", "fxRate"}) item.erase(key);
+  if (c.fxRate > 0) {
+    item.set("originalCurrency", c.originalCurrency);
+    item.set("originalAmount", money::formatAmount(c.originalAmount));
+    item.set("fxRate", money::formatRate(c.fxRate));
+  }
+}
+
 std::string choiceList(const std::vector<std::string>& choices) {
   std::string out;
   for (size_t i = 0; i < choices.size(); ++i) {

@@ -38,6 +38,9 @@ struct Converted {
 };
 Result<Converted> convertAmount(int64_t typed, const std::string& currency,
                                 const std::string& main);
+// Puts a conversion in a stored item: `amount`, and `originalCurrency`,
+// `originalAmount` and `fxRate` when the currencies differ (removed otherwise).
+void setConverted(jsonx::Object& item, const Converted& c);
 
 // The members of one body applied to an item; a missing member leaves the
 // item as it is, except that create requires what it must have.

@@ -138,6 +138,12 @@ bool flagOf(const jsonx::Object& item, std::string_view key);
 // A whole-number member (an integer, or a number text without a fraction).
 std::optional<int64_t> intOf(const jsonx::Object& item, std::string_view key);
 
+// An account's balance in hundredths of its own currency: the newest one
+// recorded on or before `day` ("" for the newest of all); nullopt when none.
+// (A card's balance is what it owes, positive.)
+std::optional<int64_t> accountBalance(const Ledger& l, std::string_view accountId,
+                                      std::string_view day = {});
+
 // The API forms.
 jsonx::Object expenseJSON(const Expense& e);
 jsonx::Value batchJSON(const Batch& b);

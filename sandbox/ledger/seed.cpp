@@ -8,6 +8,7 @@
 
 #include "sandbox/ids.h"
 #include "sandbox/ledger/expenses.h"
+#include "sandbox/ledger/wealth.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -77,7 +78,10 @@ Result<LedgerSeed> readLedgerSeed(const jsonx::Object& doc, const Ledger& curren
 }
 
 void applyLedgerSeed(Ledger& l, LedgerSeed s) {
+  const bool balances = s.lists.contains("account-balances");
   for (auto& [name, items] : s.lists) l.items(name) = std::move(items);
+  // Seeded balances put their newest on each account, as balance writes do.
+  if (balances) syncAccountBalances(l);
   if (s.expenses) l.replaceExpenses(std::move(*s.expenses));
 }
 

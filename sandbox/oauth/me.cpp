@@ -1,30 +1,38 @@
 // The signed-in account and its connected apps (one per OAuth grant).
+#include <algorithm>
+#include <tuple>
+
 #include "sandbox/http/router.h"
+#include "sandbox/oauth/settings.h"
 
 namespace budgora::sandbox {
 namespace {
 
 Reply me(Call& c) {
   jsonx::Object doc;
-  { doc.set("user", c.st.user); }
+  doc.set("user", userJSON(c.st));
   return json(200, std::move(doc));
 }
 
 Reply connections(Call& c) {
+  // Oldest first, as they were made.
+  std::vector<const Grant*> live;
+  for (const auto& [id, g] : c.st.grants)
+    if (!g.revoked) live.push_back(&g);
+  std::ranges::sort(live, [](const Grant* a, const Grant* b) {
+    return std::tie(a->createdAt, a->id) < std::tie(b->createdAt, b->id);
+  });
   jsonx::Array items;
-  {
-    for (const auto& [id, g] : c.st.grants) {
-      if (g.revoked) continue;
-      auto cl = c.st.clients.find(g.clientId);
-      jsonx::Object item;
-      item.set("id", id);
-      item.set("appName", cl == c.st.clients.end() ? "" : cl->second.name);
-      item.set("clientId", g.clientId);
-      item.set("createdAt", rfc3339(g.createdAt));
-      item.set("lastUsedAt", rfc3339(g.lastUsedAt));
-      item.set("current", id == c.grantId);
-      items.emplace_back(std::move(item));
-    }
+  for (const Grant* g : live) {
+    auto cl = c.st.clients.find(g->clientId);
+    jsonx::Object item;
+    item.set("id", g->id);
+    item.set("appName", cl == c.st.clients.end() ? "" : cl->second.name);
+    item.set("clientId", g->clientId);
+    item.set("createdAt", rfc3339(g->createdAt));
+    item.set("lastUsedAt", rfc3339(g->lastUsedAt));
+    item.set("current", g->id == c.grantId);
+    items.emplace_back(std::move(item));
   }
   jsonx::Object doc;
   doc.set("items", std::move(items));

@@ -22,6 +22,18 @@ std::unique_ptr<Command> newBudgetCmd();
 std::unique_ptr<Command> newHomeCmd();
 std::unique_ptr<Command> newHistoryCmd();
 std::unique_ptr<Command> newUndoCmd();
+std::unique_ptr<Command> newReportsCmd();
+std::unique_ptr<Command> newTimelineCmd();
+std::unique_ptr<Command> newProjectionCmd();
+std::unique_ptr<Command> newAlertsCmd();
+std::unique_ptr<Command> newProfileCmd();
+std::unique_ptr<Command> newAccountCmd();
+std::unique_ptr<Command> newOnboardingCmd();
+std::unique_ptr<Command> newAccountsCmd();
+std::unique_ptr<Command> newAssetsCmd();
+std::unique_ptr<Command> newMarketCmd();
+std::unique_ptr<Command> newFxCmd();
+std::unique_ptr<Command> newNetWorthCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -37,6 +49,16 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newPlannedCmd},
       {"money", newPeopleCmd},
       {"money", newSubscriptionsCmd},
+      {"money", newReportsCmd},
+      {"money", newTimelineCmd},
+      {"money", newProjectionCmd},
+      {"money", newAlertsCmd},
+      {"money", newProfileCmd},
+      {"money", newAccountsCmd},
+      {"money", newAssetsCmd},
+      {"money", newMarketCmd},
+      {"money", newFxCmd},
+      {"money", newNetWorthCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},
@@ -47,6 +69,8 @@ std::vector<TopLevel> topLevelCommands() {
       {"account", newLoginCmd},
       {"account", newLogoutCmd},
       {"account", newWhoamiCmd},
+      {"account", newAccountCmd},
+      {"account", newOnboardingCmd},
       {"cli", newVersionCmd},
       {"cli", newUpdateCmd},
       {"", newSelfUpdateCmd},

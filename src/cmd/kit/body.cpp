@@ -90,6 +90,11 @@ body& body::check(Result<> r) {
   return *this;
 }
 
+body& body::refuse(std::string_view msg) {
+  if (!err_) err_ = usageError(c_, msg);
+  return *this;
+}
+
 body& body::dateOrNone(std::string_view flag, const std::string& value, std::string_view key) {
   if (err_ || !given(flag)) return *this;
   const std::string_view day = trimSpace(value);

@@ -73,7 +73,7 @@ group& group::get(getVerb v) {
   c->run(run([v = std::move(v), r = r_](const Context& ctx, app& a, Command& cmd,
                                         std::vector<std::string> args) -> Result<> {
     std::string path = TRY(itemRoute(ctx, a, cmd, r, args[0]));
-    return showItem(ctx, a, "Loading", path, r.item, v.needs, v.print);
+    return showItem(ctx, a, "Loading", path, v.whole ? "" : r.item, v.needs, v.print);
   }));
   root_->add(std::move(c));
   return *this;

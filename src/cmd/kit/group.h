@@ -57,10 +57,12 @@ struct listVerb {
 struct getVerb {
   std::string shortHelp = {};
   need needs = need::none;
-  view print = nullptr;  // the item under the resource's key
+  view print = nullptr;  // the item under the resource's key (the whole answer with `whole`)
   std::string use = "get <id>";
   std::string longHelp = {};
   std::string example = {};
+  // The printer reads more of the answer than the item (its history beside it).
+  bool whole = false;
 };
 
 template <class F>

@@ -155,6 +155,9 @@ class body {
   body& id(std::string_view flag, const std::string& word, std::string_view key,
            const std::function<Result<std::string>(std::string_view)>& resolve);
   body& check(Result<> r);
+  // The usage error `msg` of the command, when there is no failure yet (a
+  // group's own rule refusing a value).
+  body& refuse(std::string_view msg);
   // A given day: null when blank or "none" (any case); otherwise it must be a
   // date, else "--<flag> must be YYYY-MM-DD or none".
   body& dateOrNone(std::string_view flag, const std::string& value, std::string_view key);

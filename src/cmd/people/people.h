@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmd/kit/group.h"
+#include "cmd/printers/printers.h"
 
 namespace budgora::cmd::people {
 
@@ -52,10 +53,9 @@ const kit::table<entryFields>& entryTable();
 
 // ---- Printers ----
 
-// "—", "settled", "owes you €12.00" or "you owe €12.50" (no colour).
-std::string balanceWords(std::string_view balance, std::string_view currency);
-// The same, red when the user owes and green when the person does.
-cell balanceText(const ui::Term& t, std::string_view balance, std::string_view currency);
+// The balance in words, shared with the people report.
+using printers::balanceText;
+using printers::balanceWords;
 // A rule as the MATCHES column shows it: text "…" or card ••1234.
 cell matchCell(const jsonx::Value& rule);
 

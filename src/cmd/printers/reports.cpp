@@ -1,5 +1,7 @@
 #include "cmd/printers/printers.h"
 
+#include "cmd/printers/layouts.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -75,10 +77,39 @@ std::string percent(double share) {
   return fmt::format("{}%", static_cast<long long>(pct));
 }
 
+const std::vector<std::string>& reportIds() {
+  static const std::vector<std::string> kIds = {
+      "by-category", "budget-vs-actual", "month-vs-last", "trend-12", "daily-pace", "top-merchants",
+      "biggest",     "recurring",        "not-mine",      "people",   "cash-flow",  "projection"};
+  return kIds;
+}
+
 void printReport(const kit::screen& s, std::string_view id, const jsonx::Value& report) {
+  printReport(s, id, report, {});
+}
+
+void printReport(const kit::screen& s, std::string_view id, const jsonx::Value& report,
+                 const std::map<std::string, jsonx::Value>& cats) {
+  using view = void (*)(const kit::screen&, const jsonx::Value&);
+  static const std::map<std::string_view, view> kLayouts = {
+      {"by-category", layouts::byCategory},
+      {"budget-vs-actual", budgetVsActual},
+      {"month-vs-last", layouts::monthVsLast},
+      {"trend-12", layouts::trend12},
+      {"daily-pace", layouts::dailyPace},
+      {"top-merchants", layouts::topMerchants},
+      {"recurring", layouts::recurring},
+      {"not-mine", layouts::notMine},
+      {"people", layouts::people},
+      {"cash-flow", printTimeline},
+      {"projection", printProjection},
+  };
   heading(s.stream(), s.out(),
           clean(jsonx::Str(report, "title")) + " · " + monthName(jsonx::Str(report, "month")));
-  if (id == "budget-vs-actual") budgetVsActual(s, report);
+  if (id == "biggest")
+    layouts::biggest(s, report, cats);
+  else if (auto it = kLayouts.find(id); it != kLayouts.end())
+    it->second(s, report);
   s.flush();
 }
 
