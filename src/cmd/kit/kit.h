@@ -193,6 +193,11 @@ std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp)
 // --yes/-y ("do not ask for confirmation"), owned by the command.
 bool& yesFlag(Command& c);
 
+// Sends DELETE to `path` after `confirm` asks `question`, with the spinner
+// "Deleting", and prints `done` (or the answer with --json).
+Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
+                   std::string_view question, std::string_view path, const doneFn& done);
+
 // Several reads side by side under one spinner, with any lookups the printer
 // needs (`beside`): the answers in the order of `paths`, or the first failure
 // in that order.

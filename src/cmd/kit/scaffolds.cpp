@@ -32,6 +32,13 @@ bool& yesFlag(Command& c) {
   return yes;
 }
 
+Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
+                   std::string_view question, std::string_view path, const doneFn& done) {
+  TRY(a.confirm(c, yes, question));
+  auto v = TRY(a.load(ctx, "Deleting", "DELETE", path));
+  return a.show(v, [&] { done(ctx, a, v); });
+}
+
 Result<std::vector<jsonx::Value>> loadAll(const Context& ctx, const app& a, std::string_view label,
                                           const std::vector<std::string>& paths,
                                           const std::vector<std::function<void()>>& beside) {
