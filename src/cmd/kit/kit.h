@@ -6,6 +6,7 @@
 //   c->add(kit::deleteManyCmd(kIncome, "Delete one or more income records"));
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,6 +193,11 @@ std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp)
 
 // --yes/-y ("do not ask for confirmation"), owned by the command.
 bool& yesFlag(Command& c);
+
+// --timeout with its default, owned by the command: the run wrapper reads it
+// from the command line, so no verb keeps it.
+void timeoutFlag(Command& c, std::chrono::minutes byDefault,
+                 std::string help = "give up after this long");
 
 // Sends DELETE to `path` after `confirm` asks `question`, with the spinner
 // "Deleting", and prints `done` (or the answer with --json).

@@ -1,3 +1,4 @@
+#include "cli/duration.h"
 #include "cmd/kit/kit.h"
 
 namespace budgora::cmd::kit {
@@ -30,6 +31,11 @@ bool& yesFlag(Command& c) {
   auto& yes = c.own<bool>(false);
   c.flag(yes, "yes", "do not ask for confirmation").shorthand('y');
   return yes;
+}
+
+void timeoutFlag(Command& c, std::chrono::minutes byDefault, std::string help) {
+  auto& timeout = c.own<std::string>(formatDuration(byDefault));
+  c.durationFlag(timeout, "timeout", std::move(help));
 }
 
 Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
