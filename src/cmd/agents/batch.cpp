@@ -13,6 +13,7 @@
 #include "cmd/agents/agents.h"
 #include "cmd/agents/batch_run.h"
 #include "cmd/api/api.h"
+#include "cmd/kit/kit.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -23,7 +24,6 @@ using agents::Plan;
 
 struct BatchFlags {
   Plan plan;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 constexpr const char* kBatchLong =
@@ -107,7 +107,7 @@ std::unique_ptr<Command> newBatchCmd() {
   c->flag(f.plan.concurrency, "concurrency", "requests in flight at once, 1-32");
   c->flag(f.plan.chat, "chat", "chat id passed to every tool call (statement import)");
   c->flag(f.plan.jsonl, "jsonl", "print each result as one JSON line as soon as it finishes");
-  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10));
   c->args(atMost(1));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return batchBody(ctx, a, cmd, f, args);

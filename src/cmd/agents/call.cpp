@@ -9,6 +9,7 @@
 #include "cli/usage.h"
 #include "cmd/agents/agents.h"
 #include "cmd/api/api.h"
+#include "cmd/kit/kit.h"
 #include "cmd/kit/screen.h"
 #include "core/text.h"
 #include "format/format.h"
@@ -23,7 +24,6 @@ struct CallFlags {
   std::vector<std::string> args;
   std::string out;
   std::string chat;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 constexpr const char* kCallLong =
@@ -168,7 +168,7 @@ std::unique_ptr<Command> newCallCmd() {
   c->flag(f.out, "out", "write the result to this file instead of stdout").shorthand('o');
   c->flag(f.chat, "chat",
           "chat id, for tools that work on a chat's attachments (statement import)");
-  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10));
   c->args(between(1, 2));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return callBody(ctx, a, cmd, f, args);

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "cli/usage.h"
+#include "cmd/kit/kit.h"
 #include "cmd/kit/screen.h"
 #include "output/output.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 struct APIFlags {
   std::string out;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 constexpr const char* kAPILong =
@@ -146,7 +146,7 @@ std::unique_ptr<Command> newAPICmd() {
   c->longHelp(kAPILong).example(kAPIExample);
   auto& f = c->own<APIFlags>();
   c->flag(f.out, "out", "write the answer to this file").shorthand('o');
-  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10));
   c->args(between(2, 3));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return apiBody(ctx, a, cmd, f, std::move(args));

@@ -9,6 +9,7 @@
 
 #include "app/classify.h"
 #include "cli/usage.h"
+#include "cmd/kit/kit.h"
 #include "cmd/mcp/server.h"
 #include "core/text.h"
 
@@ -42,7 +43,6 @@ struct MCPFlags {
   bool readOnly = false;
   int concurrency = 8;
   int pageSize = 50;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 volatile std::sig_atomic_t gTerminated = 0;
@@ -147,7 +147,7 @@ std::unique_ptr<Command> newMCPCmd() {
   c->flag(f.readOnly, "read-only", "serve only the tools that cannot change data");
   c->flag(f.concurrency, "concurrency", "tool calls run at once, 1-32");
   c->flag(f.pageSize, "page-size", "tools per tools/list page").hide();
-  c->durationFlag(f.timeout, "timeout", "give up on one tool call after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10), "give up on one tool call after this long");
   c->args(noArgs());
   c->run([&f](const Context& ctx, Command& cmd, std::vector<std::string>) -> Result<> {
     return serve(ctx, cmd, f);
