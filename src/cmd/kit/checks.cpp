@@ -24,6 +24,16 @@ Result<> checkLimit(const Command& c, int limit) {
   return {};
 }
 
+Flag& boundedInt::bind(Command& c, int& value, std::string help) const {
+  return c.flag(value, std::string(name), std::move(help));
+}
+
+Result<> boundedInt::check(const Command& c, int value) const {
+  if (value < least || value > most)
+    return fail(usagef(c, "--{} must be {}-{}", name, least, most));
+  return {};
+}
+
 Result<> checkMonth(const Command& c, std::string_view flag, std::string_view value) {
   if (value.empty() || isMonth(value)) return {};
   return fail(usagef(c, "--{} must be YYYY-MM", flag));

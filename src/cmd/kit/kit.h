@@ -42,6 +42,17 @@ void bindPage(Command& c, pageFlags& f, const pageHelp& help = {});
 // "--limit must be 1-200".
 Result<> checkLimit(const Command& c, int limit);
 
+// A number flag that must lie between two bounds, so that its name and its
+// bounds are written once: `bind` makes the flag, `check` says
+// "--<name> must be <least>-<most>" for a value outside them.
+struct boundedInt {
+  std::string_view name;
+  int least, most;
+
+  Flag& bind(Command& c, int& value, std::string help) const;
+  Result<> check(const Command& c, int value) const;
+};
+
 // --month, --from and --to.
 struct periodFlags {
   std::string month, from, to;
