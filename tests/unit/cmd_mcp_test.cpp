@@ -458,3 +458,25 @@ TEST(MCPServer, EachCallSendsWhatItShouldAndNoMore) {
     EXPECT_NE(got.answer.find(k.answer), std::string::npos) << got.answer;
   }
 }
+
+TEST(MCPCommand, FlagsOutOfBoundsAreUsageErrorsBeforeAnything) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"mcp", "--concurrency", "0"}, "--concurrency must be 1-32"},
+      {{"mcp", "--concurrency", "33"}, "--concurrency must be 1-32"},
+      {{"mcp", "--page-size", "0"}, "--page-size must be 1-1000"},
+      {{"mcp", "--page-size", "1001"}, "--page-size must be 1-1000"},
+      // The bounds are checked in the order the flags are read, whatever the command line's.
+      {{"mcp", "--page-size", "0", "--concurrency", "0"}, "--concurrency must be 1-32"},
+      {{"mcp", "--tools", " , "}, "--tools needs at least one tool name"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.err);
+    budgora::cmd::InProcess p;
+    EXPECT_EQ(p.run(k.args), 2);
+    EXPECT_NE(p.err.find(k.err), std::string::npos) << p.err;
+    EXPECT_TRUE(p.sent.empty());
+  }
+}

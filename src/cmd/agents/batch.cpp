@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -21,6 +23,8 @@ namespace budgora::cmd {
 namespace {
 
 using agents::Plan;
+
+constexpr kit::boundedInt kConcurrency{"concurrency", 1, 32};
 
 struct BatchFlags {
   Plan plan;
@@ -56,8 +60,7 @@ Result<std::string> readSource(app& a, Command& c, const std::vector<std::string
 
 Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
                    const std::vector<std::string>& args) {
-  if (f.plan.concurrency < 1 || f.plan.concurrency > 32)
-    return fail(usagef(c, "--concurrency must be 1-32"));
+  TRY(kConcurrency.check(c, f.plan.concurrency));
   std::string text = TRY(readSource(a, c, args));
   auto ops = agents::readBatch(text);
   if (!ops) return fail(usageError(c, ops.error()));
@@ -104,7 +107,9 @@ std::unique_ptr<Command> newBatchCmd() {
                          "for agents)");
   c->longHelp(kBatchLong).example(kBatchExample);
   auto& f = c->own<BatchFlags>();
-  c->flag(f.plan.concurrency, "concurrency", "requests in flight at once, 1-32");
+  kConcurrency.bind(
+      *c, f.plan.concurrency,
+      fmt::format("requests in flight at once, {}-{}", kConcurrency.least, kConcurrency.most));
   c->flag(f.plan.chat, "chat", "chat id passed to every tool call (statement import)");
   c->flag(f.plan.jsonl, "jsonl", "print each result as one JSON line as soon as it finishes");
   kit::timeoutFlag(*c, std::chrono::minutes(10));
