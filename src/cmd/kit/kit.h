@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,21 @@ Result<> requireDate(const Command& c, std::string_view flag, std::string_view v
 // oneOfFlag for a non-empty value.
 Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
                      const std::vector<std::string>& choices);
+
+// What the user handed over (a file, stdin, a JSON text) that cannot be used
+// is a usage error of the command: `TRY(kit::asUsage(c, read()))`. With
+// `what`, its message reads "<what>: <why>".
+template <class T>
+Result<T> asUsage(const Command& c, Result<T> r, std::string_view what = {}) {
+  if (r) return r;
+  if (what.empty()) return fail(usageError(c, r.error()));
+  return fail(usagef(c, "{}: {}", what, r.error().message()));
+}
+template <class T>
+Result<T> asUsage(const Command& c, std::expected<T, std::string> r) {
+  if (r) return std::move(*r);
+  return fail(usageError(c, r.error()));
+}
 
 // The first failure of checks already made, in the order given.
 inline Result<> firstFailure(std::initializer_list<Result<>> checks) {
