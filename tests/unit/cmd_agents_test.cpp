@@ -281,6 +281,13 @@ TEST(CallCommand, ArgumentsMergeIntoOneRequestAndTheResultIsPrinted) {
        "hi\nthere\n"},
       {{"call", "list_things", "[1]"}, {ok}, {}, 2, "", "must be a JSON object"},
       {{"call", "list_things", "--arg", "=1"}, {ok}, {}, 2, "", "must be key=value"},
+      {{"call", "list_things", "--args-file", "/nonexistent/args.json"},
+       {ok},
+       {},
+       2,
+       "",
+       "cannot read --args-file: open /nonexistent/args.json: No such file or directory"},
+      {{"call", "list_things", "-"}, {ok}, {}, 2, "", "cannot read arguments from stdin: "},
   });
 }
 

@@ -439,6 +439,7 @@ TEST(APICommand, RequestsAndTheAnswerAsSent) {
       {{"api", "TRACE", "me"}, {}, {}, 2, "", "METHOD must be GET, POST, PUT, PATCH or DELETE"},
       {{"api", "POST", "me", "{nope"}, {}, {}, 2, "", "the body must be JSON"},
       {{"api", "POST", "me", "   "}, {}, {}, 2, "", "the body must be JSON"},
+      {{"api", "POST", "me", "-"}, {}, {}, 2, "", "cannot read the body from stdin: "},
       {{"api", "GET", "missing"}, {}, {"GET missing"}, 1, "", "not found: GET missing"},
   };
   for (const Case& k : cases) {

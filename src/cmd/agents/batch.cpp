@@ -53,21 +53,18 @@ Result<std::string> readSource(app& a, Command& c, const std::vector<std::string
   const bool fromStdin = args.empty() || args[0] == "-";
   if (args.empty() && isTerminalFile(a.inFd))
     return fail(usagef(c, "give a file, or pipe the operations on stdin"));
-  auto s = fromStdin ? readAll(a.in) : readFile(args[0]);
-  if (!s) return fail(usagef(c, "cannot read the batch: {}", s.error().message()));
-  return s;
+  return kit::asUsage(c, fromStdin ? readAll(a.in) : readFile(args[0]), "cannot read the batch");
 }
 
 Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
                    const std::vector<std::string>& args) {
   TRY(kConcurrency.check(c, f.plan.concurrency));
   std::string text = TRY(readSource(a, c, args));
-  auto ops = agents::readBatch(text);
-  if (!ops) return fail(usageError(c, ops.error()));
+  const std::vector<agents::Op> ops = TRY(kit::asUsage(c, agents::readBatch(text)));
   text.clear();
   text.shrink_to_fit();
 
-  agents::Outcome run = agents::runBatch(ctx, a, *ops, f.plan);
+  agents::Outcome run = agents::runBatch(ctx, a, ops, f.plan);
   // The results are the output, whatever happens next.
   c.globals().wroteJSON = true;
   if (!f.plan.jsonl) TRY(a.emitText(agents::document(run)));
@@ -75,7 +72,7 @@ Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
   if (ctx.deadlinePassed()) {
     if (auto e = ctx.err()) return fail(*e);
   }
-  return agents::printOutcome(kit::screen(a), run.report, ops->size());
+  return agents::printOutcome(kit::screen(a), run.report, ops.size());
 }
 
 }  // namespace

@@ -115,24 +115,16 @@ namespace {
 Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std::string& json) {
   jsonx::Object args;
   if (!f.argsFile.empty()) {
-    auto bytes = readFile(f.argsFile);
-    if (!bytes) return fail(usagef(c, "cannot read --args-file: {}", bytes.error().message()));
-    if (auto m = agents::mergeJSONObject(args, *bytes, "--args-file"); !m)
-      return fail(usageError(c, m.error()));
+    const std::string bytes = TRY(kit::asUsage(c, readFile(f.argsFile), "cannot read --args-file"));
+    TRY(kit::asUsage(c, agents::mergeJSONObject(args, bytes, "--args-file")));
   }
   if (!json.empty()) {
     std::string bytes = json;
-    if (json == "-") {
-      auto got = readAll(a.in);
-      if (!got)
-        return fail(usagef(c, "cannot read arguments from stdin: {}", got.error().message()));
-      bytes = std::move(*got);
-    }
-    if (auto m = agents::mergeJSONObject(args, bytes, "the JSON arguments"); !m)
-      return fail(usageError(c, m.error()));
+    if (json == "-")
+      bytes = TRY(kit::asUsage(c, readAll(a.in), "cannot read arguments from stdin"));
+    TRY(kit::asUsage(c, agents::mergeJSONObject(args, bytes, "the JSON arguments")));
   }
-  for (const std::string& pair : f.args)
-    if (auto s = agents::setArg(args, pair); !s) return fail(usageError(c, s.error()));
+  for (const std::string& pair : f.args) TRY(kit::asUsage(c, agents::setArg(args, pair)));
   return args;
 }
 

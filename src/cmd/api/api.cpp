@@ -45,11 +45,7 @@ Err writeFailure(const std::string& path, const std::string& why) {
 
 // The body argument as it goes out: "-" reads stdin; it must be one JSON value.
 Result<Body> bodyArg(app& a, Command& c, std::string text) {
-  if (text == "-") {
-    auto got = readAll(a.in);
-    if (!got) return fail(usagef(c, "cannot read the body from stdin: {}", got.error().message()));
-    text = std::move(*got);
-  }
+  if (text == "-") text = TRY(kit::asUsage(c, readAll(a.in), "cannot read the body from stdin"));
   text = trimASCII(text);
   auto decoded = text.empty() ? Result<jsonx::Value>(fail("empty")) : jsonx::DecodeExact(text);
   if (!decoded && decoded.error().is(jsonx::ErrTooDeep))
