@@ -229,6 +229,13 @@ TEST(ToolsCommand, CatalogueAndOneTool) {
        0,
        "{\n  \"name\": \"gone\",\n  \"description\": \"Not here.\",\n  \"input_schema\": {},\n"
        "  \"requires\": \"pro\",\n  \"available\": false\n}\n"},
+      // The catalogue goes out as the service sent it, through the one writer.
+      {{"tools", "--json"},
+       {{"GET chat/tools", R"({"tools": [{"name": "a", "available": true, "n": 0.10}]})"}},
+       {"GET chat/tools"},
+       0,
+       "{\n  \"tools\": [\n    {\n      \"available\": true,\n      \"n\": 0.10,\n      \"name\": "
+       "\"a\"\n    }\n  ]\n}\n"},
       {{"tools", "missing"},
        {kCatalogue},
        {"GET chat/tools"},
