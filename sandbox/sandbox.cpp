@@ -54,6 +54,14 @@ bool Sandbox::removeFault(int id) {
   });
 }
 
+void Sandbox::setDocumentSettings(DocumentSettings s) {
+  server_->locked([&](State& st) { st.documents.settings = s; });
+}
+
+DocumentSettings Sandbox::documentSettings() const {
+  return server_->locked([](State& st) { return st.documents.settings; });
+}
+
 void Sandbox::clearFaults() {
   server_->locked([&](State& st) { st.faults.clear(); });
 }

@@ -63,6 +63,13 @@ struct Fault {
   Headers headers;  // Content-Type defaults to application/json when a body is set
   std::chrono::milliseconds delay{0};
   int times = 0;  // how many matching requests it applies to; 0: until cleared
+  // With status 0, the usual answer changed on its way out: its body cut
+  // after `cutAfter` bytes (the whole length announced, then the connection
+  // closed), or sent `paceBytes` at a time with `paceDelay` after each piece
+  // (a slow transfer). -1 / 0: not changed.
+  int64_t cutAfter = -1;
+  size_t paceBytes = 0;
+  std::chrono::milliseconds paceDelay{0};
 };
 
 // How the assistant's next turns misbehave on their event streams (tests).
@@ -87,6 +94,18 @@ struct StreamFault {
   // instead of the script's answer, and no tool runs (0: the script answers).
   // It gives benchmarks a large reply that is the same every time.
   int64_t replyBytes = 0;
+};
+
+// How the document store behaves (tests and demos).
+struct DocumentSettings {
+  // Reads of a processing document (GET documents/{id}) before it is done;
+  // 0: done when it is completed.
+  int processingPolls = 1;
+  bool failProcessing = false;  // processing ends in "failed"
+  bool relativeURLs = false;    // storage URLs handed out as paths ("/storage/...")
+  int64_t maxFileBytes = int64_t{50} << 20;
+  int uploadsPerDay = 200;
+  int64_t urlLifetimeSeconds = 900;
 };
 
 inline constexpr size_t kLoggedBodyLimit = 64 * 1024;
@@ -162,6 +181,10 @@ class Sandbox {
   void setTokenLifetime(std::chrono::seconds lifetime);
   // Registers a public client with the loopback redirect when `clientId` is empty.
   Result<IssuedTokens> issueTokens(std::string clientId = "");
+
+  // The document store's behaviour (see DocumentSettings).
+  void setDocumentSettings(DocumentSettings s);
+  DocumentSettings documentSettings() const;
 
   // Release files: changed answers for tests of the self-updater.
   void overrideRelease(ReleaseOverride o);

@@ -15,6 +15,8 @@
 
 #include "jsonx/jsonx.h"
 #include "sandbox/assistant/chats.h"
+#include "sandbox/files/files.h"
+#include "sandbox/ledger/imports.h"
 #include "sandbox/ledger/ledger.h"
 #include "sandbox/sandbox.h"
 
@@ -100,8 +102,10 @@ struct State {
   std::map<std::string, AuthCode> codes;            // code digest -> code
   std::map<std::string, PendingConsent> consents;   // request id -> request
 
-  // Statement imports staged by the assistant's tools, by id (not kept in the data file).
-  std::map<std::string, jsonx::Value> stagedImports;
+  // Statement imports in review or done with, and the stored documents (in
+  // memory only, not in the data file).
+  StatementImports imports;
+  Documents documents;
 
   // Control surface.
   std::vector<FaultEntry> faults;

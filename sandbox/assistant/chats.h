@@ -1,5 +1,5 @@
 // The assistant's side of the sandbox: chats with their messages, uploaded
-// attachments, staged statement imports and the turns whose events stream to
+// attachments and the turns whose events stream to
 // the client. Everything here lives inside State and is guarded by State::mu.
 #pragma once
 
@@ -63,7 +63,6 @@ struct Assistant {
   std::map<std::string, Chat> chats;
   std::map<std::string, std::shared_ptr<Turn>> turns;
   std::map<std::string, ChatAttachment> attachments;
-  std::map<std::string, jsonx::Object> imports;  // staged statement imports
   StreamFault fault;
   FirstDelta firstDelta;
   // Streams wait on this between events (the lock released); a cancel and

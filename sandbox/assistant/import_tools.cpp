@@ -2,27 +2,26 @@
 // and reads back. Staging records nothing in the ledger: the lines wait for
 // review.
 #include "sandbox/assistant/tool_kit.h"
-#include "sandbox/ids.h"
 #include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/imports.h"
 #include "sandbox/ledger/money.h"
 
 namespace budgora::sandbox::tools {
 
 namespace {
 
-Result<jsonx::Value> stagedLine(const jsonx::Value& line, size_t n) {
+Result<StatementRow> stagedRow(const jsonx::Value& line, size_t n) {
   const std::string at = "lines[" + std::to_string(n) + "]";
   if (!calendar::isDate(jsonx::Str(line, "occurred_on")))
     return fail(at + ".occurred_on must be a date, YYYY-MM-DD");
   auto amount = money::parseAmount(jsonx::Str(line, "amount"));
   if (!amount || *amount == 0) return fail(at + ".amount must be a positive amount");
-  jsonx::Object o;
-  o.set("line", int64_t(n + 1));
-  o.set("occurredOn", jsonx::Str(line, "occurred_on"));
-  o.set("description", jsonx::Str(line, "description"));
-  o.set("amount", money::formatAmount(*amount));
-  o.set("kind", jsonx::Str(line, "kind"));
-  return jsonx::Value(std::move(o));
+  StatementRow row;
+  row.occurredOn = jsonx::Str(line, "occurred_on");
+  row.description = jsonx::Str(line, "description");
+  row.amount = *amount;
+  row.kind = jsonx::Str(line, "kind") == "refund" ? "refund" : "expense";
+  return row;
 }
 
 }  // namespace
@@ -34,38 +33,29 @@ ToolResult stageImport(State& st, const jsonx::Object& args, const std::string& 
   jsonx::Value a(args);
   const std::string account = jsonx::Str(a, "account_id");
   if (!account.empty() && !st.ledger.account(account)) return notFound("no account " + account);
-  jsonx::Array lines;
+  std::vector<StatementRow> rows;
   for (const jsonx::Value& line : jsonx::List(a, "lines")) {
-    auto l = stagedLine(line, lines.size());
-    if (!l) return invalid(l.error().message());
-    lines.push_back(std::move(*l));
+    auto r = stagedRow(line, rows.size());
+    if (!r) return invalid(r.error().message());
+    rows.push_back(std::move(*r));
   }
-  std::string id;
-  do id = newUUID();
-  while (st.stagedImports.contains(id));
-  jsonx::Object imp;
-  imp.set("id", id);
-  imp.set("chatId", chatId);
-  imp.set("accountId", account.empty() ? jsonx::Value() : jsonx::Value(account));
-  imp.set("status", "staged");
-  imp.set("createdAt", calendar::formatInstant(st.nowMs()));
-  imp.set("lines", std::move(lines));
-  std::string summary = "Staged " + std::to_string(jsonx::List(jsonx::Value(imp), "lines").size()) +
-                        " statement lines for review";
-  st.stagedImports[id] = imp;
+  const size_t count = rows.size();
+  StatementImport& imp = stageStatement(st, std::move(rows), "statement", account);
+  imp.chatId = chatId;
   jsonx::Object r;
-  r.set("import", std::move(imp));
-  r.set("link", "budgora://import/" + id);
-  return ToolDone{std::move(r), summary};
+  r.set("import", importToolJSON(imp));
+  r.set("link", "budgora://import/" + imp.id);
+  return ToolDone{std::move(r), "Staged " + std::to_string(count) + " statement lines for review"};
 }
 
 ToolResult getImport(State& st, const jsonx::Object& args) {
   const std::string id = textOf(args, "import_id");
-  auto it = st.stagedImports.find(id);
-  if (it == st.stagedImports.end()) return notFound("no import " + id);
+  auto it = st.imports.byId.find(id);
+  if (it == st.imports.byId.end()) return notFound("no import " + id);
   jsonx::Object r;
-  r.set("import", it->second);
-  return ToolDone{std::move(r), "Import " + id + " (" + jsonx::Str(it->second, "status") + ")"};
+  r.set("import", importToolJSON(it->second));
+  const std::string status = it->second.status == "review" ? "staged" : it->second.status;
+  return ToolDone{std::move(r), "Import " + id + " (" + status + ")"};
 }
 
 }  // namespace budgora::sandbox::tools

@@ -6,6 +6,7 @@
 #include "sandbox/assistant/chats.h"
 #include "sandbox/ids.h"
 #include "sandbox/ledger/calendar.h"
+#include "sandbox/ledger/imports.h"
 #include "sandbox/ledger/money.h"
 #include "sandbox/state.h"
 
@@ -118,45 +119,16 @@ bool isCSV(const ChatAttachment& a) {
   return a.status == "ready" && (name.ends_with(".csv") || a.contentType.starts_with("text/csv"));
 }
 
-// Rows "date,description,amount"; a header or a malformed line is skipped.
-jsonx::Array statementRows(const std::string& text, int64_t& total) {
-  jsonx::Array rows;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    start = nl == std::string::npos ? text.size() : nl + 1;
-    if (line.ends_with('\r')) line.pop_back();
-    const size_t c1 = line.find(','), c2 = line.rfind(',');
-    if (c1 == std::string::npos || c1 == c2) continue;
-    const std::string date = line.substr(0, c1), desc = line.substr(c1 + 1, c2 - c1 - 1);
-    auto amount = money::parseAmount(line.substr(c2 + 1));
-    if (!calendar::isDate(date) || !amount) continue;
-    total += *amount;
-    jsonx::Object row;
-    row.set("date", date);
-    row.set("description", desc);
-    row.set("amount", money::formatAmount(*amount));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 void stageImport(State& st, script& s, const ChatAttachment& file) {
   const std::string call = s.started("start_statement_import", "Reading " + file.filename);
+  std::vector<StatementRow> rows = csvStatementRows(file.bytes);
   int64_t total = 0;
-  jsonx::Array rows = statementRows(file.bytes, total);
+  for (const auto& r : rows) total += r.kind == "refund" ? -r.amount : r.amount;
   const size_t count = rows.size();
-  std::string id;
-  do id = newUUID();
-  while (st.assistant.imports.count(id));
-  jsonx::Object imp;
-  imp.set("id", id);
-  imp.set("status", "staged");
-  imp.set("filename", file.filename);
-  imp.set("attachmentId", file.id);
-  imp.set("rows", std::move(rows));
-  st.assistant.imports[id] = std::move(imp);
+  StatementImport& imp = stageStatement(st, std::move(rows), file.filename, "");
+  imp.chatId = file.chatId;
+  imp.original = std::make_shared<const std::string>(file.bytes);
+  const std::string id = imp.id;
   jsonx::Object meta;
   meta.set("import_id", id);
   s.finished(call, "Staged " + std::to_string(count) + " rows from " + file.filename,

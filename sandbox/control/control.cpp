@@ -114,6 +114,18 @@ Result<Fault> faultFromJSON(const jsonx::Value& doc) {
   f.status = static_cast<int>(*status);
   f.delay = std::chrono::milliseconds(*delay);
   f.times = static_cast<int>(*times);
+  auto cutAfter = intMember(doc, "cutAfter", -1);
+  auto paceBytes = intMember(doc, "paceBytes", 0);
+  auto paceDelay = intMember(doc, "paceDelayMs", 0);
+  if (!cutAfter) return fail(cutAfter.error());
+  if (!paceBytes) return fail(paceBytes.error());
+  if (!paceDelay) return fail(paceDelay.error());
+  if (*cutAfter < -1) return fail("\"cutAfter\" must be -1 or more");
+  if (*paceBytes < 0) return fail("\"paceBytes\" must not be negative");
+  if (*paceDelay < 0 || *paceDelay > 10000) return fail("\"paceDelayMs\" must be 0-10000");
+  f.cutAfter = *cutAfter;
+  f.paceBytes = static_cast<size_t>(*paceBytes);
+  f.paceDelay = std::chrono::milliseconds(*paceDelay);
   // The body is a text as given, or any other JSON value written as JSON.
   const jsonx::Value& body = jsonx::Get(doc, "body");
   if (const std::string* s = body.asString())

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <thread>
 
 #include "output/output.h"
 #include "sandbox/http/reply.h"
@@ -40,27 +42,28 @@ struct Writer {
   void operator()(TextReply& r) const {
     res.status = r.status;
     setHeaders(res, r.headers);
-    if (r.shared) return fromShared(r);
-    if (r.cutAfter < r.body.size()) return cut(r);
+    if (r.shared || r.cutAfter < r.body.size() || r.paceBytes > 0) return provide(r);
     if (!r.contentType.empty()) res.set_content(std::move(r.body), r.contentType);
   }
-  void fromShared(TextReply& r) const {
-    const size_t length = r.shared->size();
+  // A body written from where it is kept, and cut short or paced when asked.
+  void provide(TextReply& r) const {
+    auto body =
+        r.shared ? std::move(r.shared) : std::make_shared<const std::string>(std::move(r.body));
+    const size_t length = body->size();
+    if (length == 0) return res.set_content("", r.contentType);
+    const size_t upTo = std::min(r.cutAfter, length);
     res.set_content_provider(
         length, r.contentType,
-        [body = std::move(r.shared)](size_t offset, size_t length, httplib::DataSink& sink) {
-          return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        [body = std::move(body), upTo, piece = r.paceBytes, pause = r.paceDelay](
+            size_t offset, size_t room, httplib::DataSink& sink) {
+          // False makes the library drop the connection short of the length.
+          if (offset >= upTo) return false;
+          size_t n = std::min(room, upTo - offset);
+          if (piece > 0) n = std::min(n, piece);
+          if (!sink.write(body->data() + offset, n)) return false;
+          if (piece > 0 && pause.count() > 0) std::this_thread::sleep_for(pause);
+          return true;
         });
-  }
-  void cut(TextReply& r) const {
-    const size_t length = r.body.size();
-    res.set_content_provider(length, r.contentType,
-                             [body = std::move(r.body), upTo = r.cutAfter](
-                                 size_t offset, size_t, httplib::DataSink& sink) {
-                               // False makes the library drop the connection short of the length.
-                               if (offset >= upTo) return false;
-                               return sink.write(body.data() + offset, upTo - offset);
-                             });
   }
   void operator()(ErrorReply& r) const {
     res.status = r.status;

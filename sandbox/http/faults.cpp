@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "output/output.h"
 #include "sandbox/state.h"
 
 namespace budgora::sandbox {
@@ -51,6 +52,18 @@ Reply faultReply(const std::shared_ptr<const Fault>& fault) {
     r.contentType = contentType;
   }
   return r;
+}
+
+bool shapesReply(const Fault& f) { return f.status == 0 && (f.cutAfter >= 0 || f.paceBytes > 0); }
+
+void shapeReply(Reply& r, const Fault& f) {
+  if (auto* j = std::get_if<JsonReply>(&r))
+    r = TextReply{j->status, output::toJSON(j->body) + "\n", "application/json", j->headers};
+  auto* t = std::get_if<TextReply>(&r);
+  if (!t) return;  // errors and event streams keep their own shape
+  if (f.cutAfter >= 0) t->cutAfter = static_cast<size_t>(f.cutAfter);
+  t->paceBytes = f.paceBytes;
+  t->paceDelay = f.paceDelay;
 }
 
 }  // namespace budgora::sandbox

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ struct TextReply {
   // When below the body's size: the full length is announced, this many bytes
   // are sent and the connection is closed (a download cut short).
   size_t cutAfter = SIZE_MAX;
+  // When set, the body goes out this many bytes at a time with `paceDelay`
+  // after each piece (a slow transfer).
+  size_t paceBytes = 0;
+  std::chrono::milliseconds paceDelay{0};
   // When set, the body instead of `body`: bytes another owner keeps (a
   // fault's), sent from where they are.
   std::shared_ptr<const std::string> shared = nullptr;

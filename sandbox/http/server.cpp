@@ -160,9 +160,13 @@ Result<> Server::listen() {
   addAccountRoutes(api_);
   addAssetRoutes(api_);
   addMarketRoutes(api_);
+  addImportRoutes(api_);
+  addDocumentRoutes(api_);
+  addStorageRoutes(api_);
   addControlRoutes(control_);
   addReleaseRoutes(api_);
   addReleaseControlRoutes(control_);
+  addDocumentControlRoutes(control_);
   st_.releasesDir = opts_.releasesDir;
 
   const bool tls = !opts_.certFile.empty();
@@ -276,7 +280,14 @@ Reply Server::control(const httplib::Request& req) {
 }
 
 Reply Server::serve(const httplib::Request& req) {
-  if (auto fault = applyFault(req)) return std::move(*fault);
+  std::shared_ptr<const Fault> shaping;
+  if (auto fault = applyFault(req, shaping)) return std::move(*fault);
+  Reply r = route(req);
+  if (shaping) shapeReply(r, *shaping);
+  return r;
+}
+
+Reply Server::route(const httplib::Request& req) {
   std::string grantId;
   if (startsWith(req.path, "/api/v1/") && !startsWith(req.path, "/api/v1/oauth/")) {
     auto who = authenticate(req);
@@ -341,7 +352,8 @@ void Server::finish(uint64_t seq, int status) {
     }
 }
 
-std::optional<Reply> Server::applyFault(const httplib::Request& req) {
+std::optional<Reply> Server::applyFault(const httplib::Request& req,
+                                        std::shared_ptr<const Fault>& shaping) {
   std::shared_ptr<const Fault> f;
   {
     std::lock_guard lock(st_.mu);
@@ -349,7 +361,10 @@ std::optional<Reply> Server::applyFault(const httplib::Request& req) {
   }
   if (!f) return std::nullopt;
   if (f->delay.count() > 0) pause(f->delay);
-  if (f->status == 0) return std::nullopt;
+  if (f->status == 0) {
+    if (shapesReply(*f)) shaping = f;
+    return std::nullopt;
+  }
   return faultReply(f);
 }
 

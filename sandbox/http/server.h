@@ -51,13 +51,17 @@ class Server {
   void dispatch(const httplib::Request& req, httplib::Response& res);
   Reply control(const httplib::Request& req);
   Reply serve(const httplib::Request& req);
+  // The route's answer (after the bearer check of API routes).
+  Reply route(const httplib::Request& req);
   // Calls the route found for the request with State::mu held.
   Reply run(const httplib::Request& req, Router::Found found, std::string grantId);
   uint64_t record(const httplib::Request& req);
   void finish(uint64_t seq, int status);
   // The answer of the fault the request meets, after its delay; nullopt when
-  // the request goes on as usual.
-  std::optional<Reply> applyFault(const httplib::Request& req);
+  // the request goes on as usual (`shaping` then names a fault that changes
+  // the usual answer, if any).
+  std::optional<Reply> applyFault(const httplib::Request& req,
+                                  std::shared_ptr<const Fault>& shaping);
   // The caller's grant id, or the 401 answer.
   std::variant<std::string, Reply> authenticate(const httplib::Request& req);
   // Waits for `d` unless the server stops first.

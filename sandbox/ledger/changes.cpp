@@ -13,6 +13,7 @@
 #include "sandbox/ids.h"
 #include "sandbox/ledger/calendar.h"
 #include "sandbox/ledger/expenses.h"
+#include "sandbox/ledger/undo.h"
 
 namespace budgora::sandbox {
 namespace {
@@ -136,7 +137,19 @@ void apply(State& st, const Restore& r) {
 
 Reply undo(Call& c) {
   const std::string& id = c.captures.at(0);
-  Ledger& l = c.st.ledger;
+  if (auto refused = undoBatch(c.st, id)) return std::move(*refused);
+  const Batch& b = *std::ranges::find(c.st.ledger.batches, id, &Batch::id);
+  jsonx::Object doc;
+  doc.append("ok", true);
+  doc.append("batchId", id);
+  doc.append("undoneAt", calendar::formatInstant(b.undoneAt));
+  return json(200, std::move(doc));
+}
+
+}  // namespace
+
+std::optional<Reply> undoBatch(State& st, const std::string& id) {
+  Ledger& l = st.ledger;
   auto at = std::ranges::find(l.batches, id, &Batch::id);
   if (at == l.batches.end()) return apiError(404, "NOT_FOUND", "no change batch " + id);
   if (at->undoneAt) return apiError(409, "CONFLICT", "the batch " + id + " was already undone");
@@ -147,20 +160,14 @@ Reply undo(Call& c) {
         fmt::format("the batch {} changed these records again; undo it first", later->id));
   std::vector<Restore> plan;
   for (auto ch = at->changes.rbegin(); ch != at->changes.rend(); ++ch) {
-    auto r = prepare(c.st, *ch);
+    auto r = prepare(st, *ch);
     if (!r) return apiError(409, "CONFLICT", r.error().message());
     plan.push_back(std::move(*r));
   }
-  for (const Restore& r : plan) apply(c.st, r);
-  l.markUndone(*at, c.st.nowMs());
-  jsonx::Object doc;
-  doc.append("ok", true);
-  doc.append("batchId", id);
-  doc.append("undoneAt", calendar::formatInstant(at->undoneAt));
-  return json(200, std::move(doc));
+  for (const Restore& r : plan) apply(st, r);
+  l.markUndone(*at, st.nowMs());
+  return std::nullopt;
 }
-
-}  // namespace
 
 void addChangeRoutes(Router& r) {
   r.add("GET", "/api/v1/changes", history);

@@ -9,6 +9,7 @@
 #include "cli/usage.h"
 #include "core/fold.h"
 #include "format/format.h"
+#include "store/namecache.h"
 
 namespace budgora::cmd {
 
@@ -67,6 +68,7 @@ const Result<jsonx::Array>& fill(cachedList& slot, const app& a, const Context& 
       slot.items = fail(v.error());
     else
       slot.items = jsonx::List(*v, "items");
+    if (slot.items) store::remember(a.apiURL, path, *slot.items);  // for shell completion
   });
   return slot.items;
 }
@@ -214,6 +216,7 @@ Result<std::string> app::resolve(const Context& ctx, const Command& c, const nou
   if (n.idAsIs && looksLikeUUID(w)) return lowerUnicode(w);
   if (!n.cached) {
     auto v = TRY(fetch(ctx, "GET", n.route));
+    store::remember(apiURL, n.route, jsonx::List(v, "items"));  // for shell completion
     return n.match(c, jsonx::List(v, "items"), w);
   }
   const auto& items = names(ctx, n);

@@ -73,7 +73,15 @@ class Flag {
     choices_ = std::move(values);
     return *this;
   }
+  // The kind of name the value is ("categories", "accounts", "people",
+  // "subscriptions", "assets", "reports"), completed from the name cache. A
+  // flag named after one ("--category", "--account", ...) needs no call.
+  Flag& names(std::string noun) {
+    names_ = std::move(noun);
+    return *this;
+  }
   const std::vector<std::string>& choiceList() const { return choices_; }
+  const std::string& namesNoun() const { return names_; }
 
   const std::string& name() const { return name_; }
   char shorthandChar() const { return short_; }
@@ -101,6 +109,7 @@ class Flag {
   bool changed_ = false;
   std::string default_;
   std::vector<std::string> choices_;
+  std::string names_;
   bool* b_ = nullptr;
   std::string* s_ = nullptr;
   int* i_ = nullptr;
@@ -145,6 +154,14 @@ class Command {
   Command& args(ArgCheck check);
   Command& run(RunFn fn);
   Command& persistentPreRun(PreRunFn fn);
+  // The kind of name each positional argument is, in order ("" for none), for
+  // shell completion. Without it the use line's placeholders are read:
+  // <category>, <account>, <who>, <subscription>, <asset>, <report_id>.
+  Command& argNames(std::vector<std::string> nouns) {
+    argNames_ = std::move(nouns);
+    return *this;
+  }
+  const std::vector<std::string>& argNameList() const { return argNames_; }
   // Adds a subcommand and returns it.
   Command& add(std::unique_ptr<Command> child);
   // Command groups shown in help (the root's).
@@ -241,6 +258,7 @@ class Command {
   std::string example_;
   std::string group_;
   std::vector<std::string> aliases_;
+  std::vector<std::string> argNames_;
   bool hidden_ = false;
   bool groupOnly_ = false;
   ArgCheck check_;

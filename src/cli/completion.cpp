@@ -108,6 +108,60 @@ std::vector<std::string> valueFlags(const Command& c) {
   return out;
 }
 
+// The kind of name a flag or an argument placeholder stands for, by its name.
+std::string nounFor(std::string_view word) {
+  static constexpr std::pair<std::string_view, std::string_view> kByName[] = {
+      {"category", "categories"},        {"account", "accounts"},  {"from-account", "accounts"},
+      {"to-account", "accounts"},        {"person", "people"},     {"who", "people"},
+      {"subscription", "subscriptions"}, {"asset", "assets"},      {"report", "reports"},
+      {"report_id", "reports"},          {"report-id", "reports"},
+  };
+  for (const auto& [name, noun] : kByName)
+    if (word == name) return std::string(noun);
+  return "";
+}
+
+std::string flagNoun(const Flag& f) {
+  if (!f.namesNoun().empty()) return f.namesNoun();
+  return nounFor(f.name());
+}
+
+// The kinds of name of the positional arguments, in order.
+std::vector<std::string> argNouns(const Command& c) {
+  if (!c.argNameList().empty()) return c.argNameList();
+  std::vector<std::string> out;
+  std::string_view use = c.use();
+  size_t sp = use.find(' ');
+  if (sp == std::string_view::npos) return out;
+  use.remove_prefix(sp + 1);
+  while (!use.empty()) {
+    size_t end = use.find(' ');
+    std::string_view tok = use.substr(0, end);
+    use = end == std::string_view::npos ? std::string_view() : use.substr(end + 1);
+    std::string word;
+    for (char ch : tok)
+      if (ch != '<' && ch != '>' && ch != '[' && ch != ']' && ch != '.') word += ch;
+    word = word.substr(0, word.find('|'));
+    out.push_back(nounFor(word));
+  }
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+// Every flag of a command that completion can use, local and inherited.
+std::vector<const Flag*> allFlags(const Command& c) {
+  std::vector<const Flag*> out;
+  for (const auto& f : c.localFlags()) out.push_back(f.get());
+  for (const Flag* f : c.inheritedFlags()) out.push_back(f);
+  return out;
+}
+
+std::vector<std::string> spellings(const std::string& path, const Flag& f) {
+  std::vector<std::string> out{path + "|--" + f.name()};
+  if (f.shorthandChar()) out.push_back(path + "|-" + std::string(1, f.shorthandChar()));
+  return out;
+}
+
 // How one shell spells the pieces the generated functions are made of.
 struct Dialect {
   std::function<std::string(std::string_view)> quote;
@@ -117,6 +171,11 @@ struct Dialect {
       cases;
   // A command printing one candidate per line.
   std::function<std::string(const std::vector<Candidate>&)> print;
+  // A command printing one word per line, without descriptions.
+  std::function<std::string(const std::vector<std::string>&)> words;
+  // How a lookup gives its one answer: bash and zsh set __budgora_r, so that
+  // a Tab forks no subshell per word; fish prints it.
+  std::function<std::string(std::string_view)> answer;
   std::string fnOpen;   // "name() {" / "function name --argument-names ..."
   std::string fnClose;  // "}" / "end"
 };
@@ -148,13 +207,14 @@ std::string tables(const Command& root, const Dialect& d,
                    const std::function<std::string(const std::string&)>& fn,
                    const std::string& pairSubject, const std::string& pathSubject) {
   auto all = nodes(root);
-  std::vector<std::pair<std::vector<std::string>, std::string>> step, value, cmds, aliases, flags;
+  std::vector<std::pair<std::vector<std::string>, std::string>> step, value, cmds, aliases, flags,
+      choices, flagNouns, argNounArms;
   for (const Node& n : all) {
     for (const auto& k : n.cmd->commands()) {
       std::string child = n.path.empty() ? k->name() : n.path + " " + k->name();
       std::vector<std::string> pats{n.path + "|" + k->name()};
       for (const auto& a : k->aliasList()) pats.push_back(n.path + "|" + a);
-      step.push_back({pats, "echo " + d.quote(child)});
+      step.push_back({pats, d.answer(child)});
     }
     std::vector<std::string> vf;
     for (const auto& f : valueFlags(*n.cmd)) vf.push_back(n.path + "|" + f);
@@ -162,6 +222,17 @@ std::string tables(const Command& root, const Dialect& d,
     if (auto c = commandCands(*n.cmd); !c.empty()) cmds.push_back({{n.path}, d.print(c)});
     if (auto a = aliasCands(*n.cmd); !a.empty()) aliases.push_back({{n.path}, d.print(a)});
     flags.push_back({{n.path}, d.print(flagCands(*n.cmd))});
+    for (const Flag* f : allFlags(*n.cmd)) {
+      if (!f->takesValue() || f->hidden()) continue;
+      if (!f->choiceList().empty())
+        choices.push_back({spellings(n.path, *f), d.words(f->choiceList())});
+      else if (std::string noun = flagNoun(*f); !noun.empty())
+        flagNouns.push_back({spellings(n.path, *f), d.answer(noun)});
+    }
+    auto nouns = argNouns(*n.cmd);
+    for (size_t i = 0; i < nouns.size(); ++i)
+      if (!nouns[i].empty())
+        argNounArms.push_back({{n.path + "|" + std::to_string(i)}, d.answer(nouns[i])});
   }
   std::string out;
   out += fn("__budgora_step") + d.cases(pairSubject, step) + d.fnClose + "\n\n";
@@ -170,6 +241,9 @@ std::string tables(const Command& root, const Dialect& d,
   out += fn("__budgora_commands") + d.cases(pathSubject, cmds) + d.fnClose + "\n\n";
   out += fn("__budgora_aliases") + d.cases(pathSubject, aliases) + d.fnClose + "\n\n";
   out += fn("__budgora_flags") + d.cases(pathSubject, flags) + d.fnClose + "\n\n";
+  out += fn("__budgora_flag_choices") + d.cases(pairSubject, choices) + d.fnClose + "\n\n";
+  out += fn("__budgora_flag_noun") + d.cases(pairSubject, flagNouns) + d.fnClose + "\n\n";
+  out += fn("__budgora_arg_noun") + d.cases(pairSubject, argNounArms) + d.fnClose + "\n\n";
   return out;
 }
 
@@ -185,32 +259,87 @@ Dialect posix(char sep, bool withDesc) {
     }
     return out;
   };
+  d.words = [](const std::vector<std::string>& ws) {
+    std::string out = "printf '%s\\n'";
+    for (const auto& w : ws) out.append(" ").append(sq(w));
+    return out;
+  };
+  d.answer = [](std::string_view v) { return "__budgora_r=" + sq(v); };
   d.fnClose = "}";
   return d;
 }
 
-const char* kBashMain = R"SH(_budgora() {
-  local cur="${COMP_WORDS[COMP_CWORD]}" cpath="" w next i skip=0 args=0
+// Names (categories, accounts, ...) come from `budgora __complete`, which
+// reads only the program's name cache: no network, no keyring, no lock. Each
+// name arrives on a line of its own and is quoted here for the shell.
+const char* kBashMain = R"SH(__budgora_names() {
+  local pre="$2" line
+  case "$pre" in
+    \"*) pre="${pre#\"}" ;;
+    \'*) pre="${pre#\'}" ;;
+    *) pre="${pre//\\/}" ;;
+  esac
+  local -a api=()
+  [[ -n "$__budgora_api" ]] && api=(--api-url "$__budgora_api")
+  local q
+  while IFS= read -r line; do
+    [[ -n "$line" ]] || continue
+    printf -v q '%q' "$line"
+    COMPREPLY+=("$q")
+  done < <("$__budgora_prog" __complete "${api[@]}" -- "$1" "$pre" 2>/dev/null)
+}
+
+__budgora_values() {
+  local __budgora_r=""
+  __budgora_flag_noun "$1" "$2"
+  if [[ -n "$__budgora_r" ]]; then
+    __budgora_names "$__budgora_r" "$3"
+    return 0
+  fi
+  local choices
+  choices="$(__budgora_flag_choices "$1" "$2")"
+  [[ -n "$choices" ]] && COMPREPLY=($(compgen -W "$choices" -- "$3"))
+  return 0
+}
+
+__budgora_arg() {
+  local __budgora_r=""
+  __budgora_arg_noun "$1" "$2"
+  [[ -n "$__budgora_r" ]] && __budgora_names "$__budgora_r" "$3"
+  return 0
+}
+
+_budgora() {
+  local cur="${COMP_WORDS[COMP_CWORD]}" cpath="" w i skip=0 args=0 npos=0 flag=""
+  local __budgora_prog="${COMP_WORDS[0]}" __budgora_api="" __budgora_r
   for ((i = 1; i < COMP_CWORD; i++)); do
     w="${COMP_WORDS[i]}"
     if ((skip > 0)); then skip=$((skip - 1)); continue; fi
     case "$w" in
       --) break ;;
+      --api-url=*) __budgora_api="${w#--api-url=}"; continue ;;
       -*=*) continue ;;
       -*)
         if [[ "${COMP_WORDS[i+1]}" == "=" ]]; then
-          skip=2
+          skip=2 flag="$w"
+          [[ "$w" == --api-url ]] && __budgora_api="${COMP_WORDS[i+2]}"
         elif __budgora_value_flag "$cpath" "$w"; then
-          skip=1
+          skip=1 flag="$w"
+          [[ "$w" == --api-url ]] && __budgora_api="${COMP_WORDS[i+1]}"
         fi
         continue ;;
     esac
-    ((args)) && continue
-    next="$(__budgora_step "$cpath" "$w")"
-    if [[ -n "$next" ]]; then cpath="$next"; else args=1; fi
+    if ((args)); then npos=$((npos + 1)); continue; fi
+    __budgora_r=""
+    __budgora_step "$cpath" "$w"
+    if [[ -n "$__budgora_r" ]]; then cpath="$__budgora_r"; else args=1 npos=1; fi
   done
   COMPREPLY=()
-  ((skip > 0)) && return 0
+  if ((skip > 0)); then
+    [[ "$cur" == "=" ]] && cur=""
+    __budgora_values "$cpath" "$flag" "$cur"
+    return 0
+  fi
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$(__budgora_flags "$cpath")" -- "$cur"))
   elif ((args == 0)); then
@@ -218,6 +347,11 @@ const char* kBashMain = R"SH(_budgora() {
     if ((${#COMPREPLY[@]} == 0)); then
       COMPREPLY=($(compgen -W "$(__budgora_aliases "$cpath")" -- "$cur"))
     fi
+    if ((${#COMPREPLY[@]} == 0)) && [[ -z "$(__budgora_commands "$cpath")" ]]; then
+      __budgora_arg "$cpath" 0 "$cur"
+    fi
+  else
+    __budgora_arg "$cpath" "$npos" "$cur"
   fi
   return 0
 }
@@ -225,30 +359,71 @@ const char* kBashMain = R"SH(_budgora() {
 complete -o default -F _budgora budgora
 )SH";
 
-const char* kZshMain = R"SH(_budgora() {
-  local cpath="" w next i skip=0 args=0
+const char* kZshMain = R"SH(__budgora_names() {
+  local -a api names
+  [[ -n "$__budgora_api" ]] && api=(--api-url "$__budgora_api")
+  names=("${(@f)$("$__budgora_prog" __complete "${api[@]}" -- "$1" "" 2>/dev/null)}")
+  names=(${names:#})
+  ((${#names})) && compadd -a names
+  return 0
+}
+
+__budgora_values() {
+  local __budgora_r=""
+  __budgora_flag_noun "$1" "$2"
+  if [[ -n "$__budgora_r" ]]; then __budgora_names "$__budgora_r"; return 0; fi
+  local -a vals
+  vals=("${(@f)$(__budgora_flag_choices "$1" "$2")}")
+  vals=(${vals:#})
+  ((${#vals})) || return 1
+  compadd -a vals
+}
+
+__budgora_arg() {
+  local __budgora_r=""
+  __budgora_arg_noun "$1" "$2"
+  [[ -n "$__budgora_r" ]] || return 1
+  __budgora_names "$__budgora_r"
+}
+
+_budgora() {
+  local cpath="" w i skip=0 args=0 npos=0 flag=""
+  local __budgora_prog="${(Q)words[1]}" __budgora_api="" __budgora_r
   local -a cands
   for ((i = 2; i < CURRENT; i++)); do
     w="${words[i]}"
     if ((skip > 0)); then skip=$((skip - 1)); continue; fi
     case "$w" in
       --) break ;;
+      --api-url=*) __budgora_api="${(Q)w#--api-url=}"; continue ;;
       -*=*) continue ;;
-      -*) __budgora_value_flag "$cpath" "$w" && skip=1; continue ;;
+      -*)
+        if __budgora_value_flag "$cpath" "$w"; then
+          skip=1 flag="$w"
+          [[ "$w" == --api-url ]] && __budgora_api="${(Q)words[i+1]}"
+        fi
+        continue ;;
     esac
-    ((args)) && continue
-    next="$(__budgora_step "$cpath" "$w")"
-    if [[ -n "$next" ]]; then cpath="$next"; else args=1; fi
+    if ((args)); then npos=$((npos + 1)); continue; fi
+    __budgora_r=""
+    __budgora_step "$cpath" "$w"
+    if [[ -n "$__budgora_r" ]]; then cpath="$__budgora_r"; else args=1 npos=1; fi
   done
-  if ((skip > 0)); then _files; return; fi
+  if ((skip > 0)); then __budgora_values "$cpath" "$flag" || _files; return; fi
+  if [[ "${words[CURRENT]}" == --*=* ]] && __budgora_value_flag "$cpath" "${words[CURRENT]%%=*}"; then
+    flag="${words[CURRENT]%%=*}"
+    compset -P '*='
+    __budgora_values "$cpath" "$flag" || _files
+    return
+  fi
   if [[ "${words[CURRENT]}" == -* ]]; then
     cands=("${(@f)$(__budgora_flags "$cpath")}")
     _describe -t flags 'flag' cands
     return
   fi
-  ((args)) && { _files; return; }
+  if ((args)); then __budgora_arg "$cpath" "$npos" || _files; return; fi
   cands=("${(@f)$(__budgora_commands "$cpath")}")
-  if [[ -z "${cands[1]}" ]]; then _files; return; fi
+  if [[ -z "${cands[1]}" ]]; then __budgora_arg "$cpath" 0 || _files; return; fi
   _describe -t commands 'command' cands && return
   cands=("${(@f)$(__budgora_aliases "$cpath")}")
   [[ -n "${cands[1]}" ]] && _describe -t commands 'command' cands
@@ -261,42 +436,90 @@ else
 fi
 )SH";
 
-const char* kFishMain = R"SH(function __budgora_complete
+const char* kFishMain = R"SH(function __budgora_names --argument-names prog api noun
+    set -l apiarg
+    if test -n "$api"
+        set apiarg --api-url $api
+    end
+    $prog __complete $apiarg -- $noun '' 2>/dev/null
+end
+
+function __budgora_complete
     set -l words (commandline -opc)
+    set -l prog $words[1]
     set -e words[1]
     set -l cur (commandline -ct)
     set -l cpath ''
     set -l skip 0
     set -l args 0
+    set -l npos 0
+    set -l flag ''
+    set -l api ''
+    set -l takeapi 0
     for w in $words
         if test $skip -gt 0
             set skip (math $skip - 1)
+            if test $takeapi -eq 1
+                set api $w
+                set takeapi 0
+            end
             continue
         end
         switch $w
             case '--'
                 break
+            case '--api-url=*'
+                set api (string replace -- '--api-url=' '' $w)
+                continue
             case '-*=*'
                 continue
             case '-*'
                 if __budgora_value_flag "$cpath" $w
                     set skip 1
+                    set flag $w
+                    if test "$w" = --api-url
+                        set takeapi 1
+                    end
                 end
                 continue
         end
         if test $args -eq 1
+            set npos (math $npos + 1)
             continue
         end
         set -l next (__budgora_step "$cpath" $w)
         if test -z "$next"
             set args 1
+            set npos 1
         else
             set cpath $next
         end
     end
     if test $skip -gt 0
+        set -l vals (__budgora_flag_choices "$cpath" $flag)
+        if test (count $vals) -gt 0
+            printf '%s\n' $vals
+            return
+        end
+        set -l noun (__budgora_flag_noun "$cpath" $flag)
+        if test -n "$noun"
+            __budgora_names $prog "$api" $noun
+            return
+        end
         __fish_complete_path $cur
         return
+    end
+    if string match -q -- '--*=*' $cur
+        set -l given (string split -m 1 -- '=' $cur)
+        if __budgora_value_flag "$cpath" $given[1]
+            set -l vals (__budgora_flag_choices "$cpath" $given[1])
+            set -l noun (__budgora_flag_noun "$cpath" $given[1])
+            if test -n "$noun"
+                set vals (__budgora_names $prog "$api" $noun)
+            end
+            printf '%s\n' "$given[1]="$vals
+            return
+        end
     end
     if string match -q -- '-*' $cur
         __budgora_flags "$cpath"
@@ -307,6 +530,11 @@ const char* kFishMain = R"SH(function __budgora_complete
         set cands (__budgora_commands "$cpath")
     end
     if test (count $cands) -eq 0
+        set -l noun (__budgora_arg_noun "$cpath" $npos)
+        if test -n "$noun"
+            __budgora_names $prog "$api" $noun
+            return
+        end
         __fish_complete_path $cur
         return
     end
@@ -350,6 +578,12 @@ std::string fishCompletion(const Command& root) {
     for (const auto& c : cs) out.append(" ").append(fq(c.word)).append(" ").append(fq(c.desc));
     return out;
   };
+  d.words = [](const std::vector<std::string>& ws) {
+    std::string out = "printf '%s\\n'";
+    for (const auto& w : ws) out.append(" ").append(fq(w));
+    return out;
+  };
+  d.answer = [](std::string_view v) { return "echo " + fq(v); };
   d.fnClose = "end";
   auto fn = [](const std::string& name) {
     return "function " + name + " --argument-names cpath word\n";

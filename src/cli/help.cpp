@@ -29,7 +29,9 @@ std::string useLine(const Command& c) {
   return line;
 }
 
-std::string placeholderFor(const Flag& f, std::string& help) {
+}  // namespace
+
+std::string flagPlaceholder(const Flag& f, std::string& help) {
   auto open = help.find('`');
   if (open != std::string::npos) {
     auto close = help.find('`', open + 1);
@@ -53,6 +55,8 @@ std::string placeholderFor(const Flag& f, std::string& help) {
   }
   return "";
 }
+
+namespace {
 
 std::string commandList(const std::vector<const Command*>& cmds, size_t pad) {
   std::string out;
@@ -81,7 +85,7 @@ std::vector<FlagLine> flagLines(const std::vector<const Flag*>& flags, const Com
     l.shorthand = f->shorthandChar();
     l.name = f->name();
     l.help = f->help();
-    l.placeholder = placeholderFor(*f, l.help);
+    l.placeholder = flagPlaceholder(*f, l.help);
     const std::string& d = f->defaultText();
     bool zero = d.empty() || d == "false" || d == "[]" ||
                 (f->kind() == FlagKind::Int && d == "0") ||

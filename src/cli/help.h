@@ -21,6 +21,9 @@ struct FlagLine {
   std::string placeholder;  // "string", "int", a `word` from the help, or none
   std::string help;         // less the backquotes, plus the default
 };
+// The flag's value placeholder: the first `word` of its help (whose backquotes
+// are then dropped from `help`), else its value type; none for a switch.
+std::string flagPlaceholder(const Flag& f, std::string& help);
 std::vector<FlagLine> flagLines(const std::vector<const Flag*>& flags, const Command* helpFor);
 std::string flagUsages(const std::vector<FlagLine>& lines);
 

@@ -34,6 +34,8 @@ std::unique_ptr<Command> newAssetsCmd();
 std::unique_ptr<Command> newMarketCmd();
 std::unique_ptr<Command> newFxCmd();
 std::unique_ptr<Command> newNetWorthCmd();
+std::unique_ptr<Command> newFilesCmd();
+std::unique_ptr<Command> newImportsCmd();
 
 std::vector<TopLevel> topLevelCommands() {
   // One group a line, so that adding one touches one line.
@@ -59,6 +61,8 @@ std::vector<TopLevel> topLevelCommands() {
       {"money", newMarketCmd},
       {"money", newFxCmd},
       {"money", newNetWorthCmd},
+      {"money", newImportsCmd},
+      {"money", newFilesCmd},
       {"ai", newAskCmd},
       {"ai", newChatsCmd},
       {"ai", newAPICmd},

@@ -9,10 +9,13 @@
 #include "cli/stdout.h"
 #include "cli/usage.h"
 #include "cmd/groups.h"
+#include "cmd/help/help.h"
 #include "ui/ui.h"
 #include "update/policy.h"
 
 namespace budgora::cmd {
+
+std::unique_ptr<Command> newCompleteCmd();
 
 namespace {
 
@@ -63,22 +66,26 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
   root->addGroup("cli", "This CLI");
 
   root->setFlagErrorFn([](const Command& c, Err e) { return usageError(c, e); });
-  root->setHelpFn(printPlainHelp);
+  installHelp(*root);
   root->persistentPreRun(updateHook);
 
   for (const TopLevel& t : commands) {
     Command& c = root->add(t.make());
     if (*t.group) c.group(t.group);
   }
+  root->add(newGuideCmd()).group("cli");
   root->add(newHelpCmd()).group("cli");
   root->add(newCompletionCmd());
+  root->add(newManCmd());
+  root->add(newCompleteCmd());
   walk(*root, wrapArgs);
   return root;
 }
 
 bool checksForUpdates(const Command& c) {
-  static constexpr std::string_view kNever[] = {
-      "help", "update", "version", "completion", "__complete", "__completeNoDesc", "__self-update"};
+  static constexpr std::string_view kNever[] = {"help",          "update",     "version",
+                                                "completion",    "__complete", "__completeNoDesc",
+                                                "__self-update", "__man"};
   for (const Command* p = &c; p; p = p->parent()) {
     for (std::string_view n : kNever)
       if (p->name() == n) return false;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -97,6 +99,9 @@ struct Transfer {
   std::string sinkError;  // a sink that threw
   bool cut = false;       // an error body reached its bound
   FILE* upload = nullptr;
+  int uploadFd = -1;
+  const std::function<void(uint64_t)>* onSent = nullptr;
+  uint64_t sent = 0;
 
   long status() const {
     long code = 0;
@@ -179,8 +184,19 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 
 size_t onRead(char* buf, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  size_t got = std::fread(buf, 1, size * n, t->upload);
-  if (got == 0 && std::ferror(t->upload)) return CURL_READFUNC_ABORT;
+  size_t got = 0;
+  if (t->uploadFd >= 0) {
+    ssize_t r;
+    do r = ::read(t->uploadFd, buf, size * n);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) return CURL_READFUNC_ABORT;
+    got = size_t(r);
+  } else {
+    got = std::fread(buf, 1, size * n, t->upload);
+    if (got == 0 && std::ferror(t->upload)) return CURL_READFUNC_ABORT;
+  }
+  t->sent += got;
+  if (t->onSent && *t->onSent && got > 0) (*t->onSent)(t->sent);
   return got;
 }
 
@@ -390,8 +406,8 @@ class Call {
   }
 
   bool hasBody() const {
-    return !req_.body.empty() || !req_.bodyFile.empty() || req_.method == "POST" ||
-           req_.method == "PUT" || req_.method == "PATCH";
+    return !req_.body.empty() || !req_.bodyFile.empty() || req_.bodyFd >= 0 ||
+           req_.method == "POST" || req_.method == "PUT" || req_.method == "PATCH";
   }
 
   Result<> setHeaders() {
@@ -441,6 +457,7 @@ class Call {
 
   Result<> setBody() {
     if (!req_.multipart.empty()) return setMultipart();
+    if (req_.bodyFd >= 0) return setUploadFd();
     if (!req_.bodyFile.empty()) return setUpload();
     if (hasBody()) {
       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req_.body.size()));
@@ -487,12 +504,26 @@ class Call {
     if (!upload_ || fstat(fileno(upload_.get()), &st) != 0)
       return fail(where() + ": cannot read " + req_.bodyFile);
     t_.upload = upload_.get();
+    streamBody(static_cast<uint64_t>(st.st_size));
+    return {};
+  }
+
+  Result<> setUploadFd() {
+    if (::lseek(req_.bodyFd, 0, SEEK_SET) != 0)
+      return fail(where() + ": cannot read the file to send: " + std::strerror(errno));
+    t_.uploadFd = req_.bodyFd;
+    streamBody(req_.bodyLength);
+    return {};
+  }
+
+  // A body read piece by piece by onRead, `length` bytes announced.
+  void streamBody(uint64_t length) {
+    t_.onSent = &req_.onSent;
     set(CURLOPT_POST, 1L);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
     set(CURLOPT_READFUNCTION, &onRead);
     set(CURLOPT_READDATA, &t_);
     setMethod("POST");
-    return {};
   }
 
   // Drives the transfer to its end, or until the context ends; libcurl's

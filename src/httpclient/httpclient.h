@@ -76,12 +76,20 @@ struct Request {
   // ... or the content of this file, streamed, with Content-Length of its size
   // (uploads) ...
   std::string bodyFile;
+  // ... or, when not -1, this open file read from its start, streamed, with
+  // Content-Length `bodyLength` (an upload of the very file that was hashed,
+  // never a file opened again by name) ...
+  int bodyFd = -1;
+  uint64_t bodyLength = 0;
   // ... or, when non-empty, a multipart/form-data body built from these parts.
   std::vector<Part> multipart;
   // Told once, before the first piece of a 2xx body reaches the sink, the
   // length the answer announced (its Content-Length, as sent): a reader that
   // keeps the whole body can make room for it at once rather than growing.
   std::function<void(uint64_t)> onLength;
+  // Told the bytes of a streamed body handed to the connection so far, as
+  // they go (an upload's progress).
+  std::function<void(uint64_t)> onSent;
 
   Request() = default;
   Request(std::string m, std::string u) : method(std::move(m)), url(std::move(u)) {}

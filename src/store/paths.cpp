@@ -54,15 +54,17 @@ void tighten(const fs::path& dir) {
 
 }  // namespace
 
+Result<fs::path> ConfigDirPath() {
+  if (std::string own = env("BUDGORA_CONFIG_DIR"); !own.empty()) return fs::path(own);
+  auto base = userConfigDir();
+  if (!base) return fail(Err::wrapf("cannot find the user config directory", base.error()));
+  return *base / "budgora";
+}
+
 Result<fs::path> ConfigDir() {
-  fs::path dir;
-  if (std::string own = env("BUDGORA_CONFIG_DIR"); !own.empty()) {
-    dir = own;
-  } else {
-    auto base = userConfigDir();
-    if (!base) return fail(Err::wrapf("cannot find the user config directory", base.error()));
-    dir = *base / "budgora";
-  }
+  auto where = ConfigDirPath();
+  if (!where) return fail(where.error());
+  fs::path dir = *where;
   if (auto r = makeDirs(dir); !r)
     return fail(Err::wrapf(ErrLocal, "cannot create " + dir.string(), r.error()));
   tighten(dir);

@@ -84,6 +84,8 @@ struct KeyringTimeouts {
 // ~/.config, joined with "budgora"), created 0700 when missing; an existing
 // one is tightened to 0700.
 Result<std::filesystem::path> ConfigDir();
+// Where the configuration directory is, without creating or changing it.
+Result<std::filesystem::path> ConfigDirPath();
 // The lower-cased host[:port] of the API URL, or the text itself.
 std::string Account(std::string_view apiURL);
 // The store that BUDGORA_CLI_CREDENTIAL_STORE selects. The keyring store does

@@ -96,6 +96,14 @@ const char* toolOwning(const fs::path& exe) {
   return nullptr;
 }
 
+// The Debian package ships this file beside the program: dpkg owns that
+// program, and replacing it would leave the package database describing a
+// file that is no longer there.
+bool packageOwned(const fs::path& exe) {
+  std::error_code ec;
+  return fs::is_regular_file(exe.parent_path().parent_path() / PackagedMarker, ec);
+}
+
 }  // namespace
 
 Result<fs::path> Executable() {
@@ -120,10 +128,13 @@ std::string versionOff(std::string_view version) {
   return "";
 }
 
-bool managed(const fs::path& exe) { return hasPackageManagerPath(exe) || toolOwning(exe); }
+bool managed(const fs::path& exe) {
+  return hasPackageManagerPath(exe) || packageOwned(exe) || toolOwning(exe);
+}
 
 std::string managingTool(const fs::path& exe) {
   if (const char* t = toolOwning(exe)) return t;
+  if (packageOwned(exe)) return "apt install budgora";
   return "go install";
 }
 

@@ -15,6 +15,10 @@ inline constexpr std::string_view InstallURL = "https://budgora.com/cli";
 // Any non-empty value turns background updates off.
 inline constexpr std::string_view NoAutoUpdateEnv = "BUDGORA_NO_AUTO_UPDATE";
 
+// Relative to the directory above the program's own ("/usr" for
+// "/usr/bin/budgora"): present when a Debian package installed the program.
+inline constexpr std::string_view PackagedMarker = "share/budgora/packaged";
+
 // The running program's file, links resolved: the file an installation replaces.
 Result<std::filesystem::path> Executable();
 
@@ -36,8 +40,9 @@ std::string blockedFor(std::string_view version, const Result<std::filesystem::p
 bool managed(const std::filesystem::path& exe);
 
 // The install command of the source-package tool whose directory holds the
-// executable ("go install", "cargo install"), or "go install" when the match
-// was a package manager's path or none matched.
+// executable ("go install", "cargo install"), "apt install budgora" for the
+// Debian package's program, or "go install" when the match was another
+// package manager's path or none matched.
 std::string managingTool(const std::filesystem::path& exe);
 
 // Creating, closing and removing a scratch file in `dir` succeeds.

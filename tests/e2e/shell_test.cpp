@@ -73,7 +73,9 @@ TEST(Shell, HelpPrintsPlainHelpAndSucceeds) {
   EXPECT_NE(flag.out.find("Exit codes: 0 ok · 1 failed · 2 usage · 3 login needed · 4 rate "
                           "limited · 5 network/server.\n"),
             std::string::npos);
-  EXPECT_NE(flag.out.find("\nThis CLI:\n  help "), std::string::npos) << flag.out;
+  EXPECT_NE(flag.out.find("\nThis CLI:\n  guide "), std::string::npos) << flag.out;
+  EXPECT_NE(flag.out.find("\n  help "), std::string::npos) << flag.out;
+  EXPECT_EQ(flag.out.find("__man"), std::string::npos);
   EXPECT_EQ(flag.out.find("completion"), std::string::npos);
   EXPECT_EQ(flag.out.find('\x1b'), std::string::npos);
 

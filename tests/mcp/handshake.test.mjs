@@ -132,7 +132,7 @@ test('--read-only and --tools hide tools and refuse them when called', async (t)
   t.after(() => client.close());
   const names = (await allTools(client)).tools.map((x) => x.name);
   assert.ok(names.includes('list_expenses') && names.includes('history'));
-  for (const n of ['add_expense', 'edit_expense', 'delete_expense', 'undo', 'stage_statement_import']) assert.ok(!names.includes(n), n);
+  for (const n of ['add_expense', 'edit_expense', 'delete_expense', 'undo', 'start_statement_import']) assert.ok(!names.includes(n), n);
   const before = (await sb.ledger()).expenses.length;
   await assert.rejects(client.callTool({ name: 'add_expense', arguments: expense('Sneaky') }), (e) => {
     assert.equal(e.code, -32602);

@@ -94,7 +94,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"budgora ", "categories expenses help"},
+    {"budgora ", "categories expenses guide help"},
     {"budgora ex", "expenses"},
     {"budgora exp", "expenses"},
     {"budgora __", ""},
@@ -190,6 +190,48 @@ TEST(Completion, ZshOffersDescribedCandidates) {
           << k.line << " lacks " << w << "\n"
           << out;
   }
+}
+
+// Which values a flag or an argument completes, as the script's tables say:
+// fixed choices, a kind of name by the flag's or placeholder's name, or one
+// declared on the flag or the command.
+TEST(Completion, ValueTablesComeFromTheTree) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  std::vector<TopLevel> top;
+  top.push_back(
+      {"money", [] {
+         auto c = Command::make("things", "Things");
+         auto l = Command::make("list", "List");
+         auto& f = l->own<std::vector<std::string>>(4);
+         l->flag(f[0], "kind", "a or b").choices({"alpha", "beta gamma"});
+         l->flag(f[1], "account", "an account");
+         l->flag(f[2], "holder", "whose").names("people");
+         l->flag(f[3], "note", "a note");
+         l->run([](const Context&, Command&, std::vector<std::string>) -> Result<> { return {}; });
+         c->add(std::move(l));
+         c->add(Command::make("move <who> <asset> [<subscription>]", "Move"))
+             .run(
+                 [](const Context&, Command&, std::vector<std::string>) -> Result<> { return {}; });
+         c->add(Command::make("show <id> <id>", "Show"))
+             .argNames({"", "reports"})
+             .run(
+                 [](const Context&, Command&, std::vector<std::string>) -> Result<> { return {}; });
+         return c;
+       }});
+  auto root = NewRoot("dev", top);
+  std::string out = runShell("bash", bashCompletion(*root), R"SH(source "$SCRIPT"
+noun() { __budgora_r=""; "$@"; [[ -n "$__budgora_r" ]] && echo "$__budgora_r"; }
+__budgora_flag_choices 'things list' --kind; echo "[1]"
+noun __budgora_flag_noun 'things list' --account; echo "[2]"
+noun __budgora_flag_noun 'things list' --holder; echo "[3]"
+noun __budgora_flag_noun 'things list' --note; __budgora_flag_choices 'things list' --note; echo "[4]"
+noun __budgora_flag_noun 'things list' --api-url; echo "[5]"
+for i in 0 1 2 3; do noun __budgora_arg_noun 'things move' $i; done; echo "[6]"
+for i in 0 1; do noun __budgora_arg_noun 'things show' $i; done; echo "[7]"
+)SH");
+  EXPECT_EQ(out,
+            "alpha\nbeta gamma\n[1]\naccounts\n[2]\npeople\n[3]\n[4]\n[5]\npeople\nassets\n"
+            "subscriptions\n[6]\nreports\n[7]\n");
 }
 
 TEST(Completion, TheCommandPrintsTheScriptAndIsHiddenFromHelp) {

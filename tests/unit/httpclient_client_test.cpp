@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -521,6 +523,35 @@ TEST_F(ClientTest, UploadsAFileAndMultipartParts) {
   ASSERT_FALSE(g);
   EXPECT_NE(g.error().message().find("cannot read"), std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+// An upload of an open file: read from its start whatever was read of it
+// before (it was hashed first), its progress told as it goes out, the
+// announced length sent.
+TEST_F(ClientTest, UploadsAnOpenFileFromItsStartWithProgress) {
+  auto path = std::filesystem::temp_directory_path() / ("hc-fd-" + std::to_string(::getpid()));
+  std::string content(300000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 253);
+  std::ofstream(path, std::ios::binary) << content;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char skip[1000];
+  ASSERT_EQ(::read(fd, skip, sizeof skip), ssize_t(sizeof skip));  // left mid-file
+
+  Request put("PUT", srv.url("/body"));
+  put.bodyFd = fd;
+  put.bodyLength = content.size();
+  put.setHeader("Content-Type", "text/plain");
+  std::vector<uint64_t> told;
+  put.onSent = [&](uint64_t n) { told.push_back(n); };
+  auto r = client.Do(ctx, put);
+  ::close(fd);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->body, "PUT\ntext/plain\n300000\n" + content);
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_EQ(told.back(), content.size());
 }
 
 // A part's name and file name reach the server with backslash escapes, and

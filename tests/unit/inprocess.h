@@ -3,7 +3,9 @@
 // service or a process per case.
 #pragma once
 
+#include <stdlib.h>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -67,7 +69,24 @@ struct InProcess {
     return out;
   }
 
+  // A configuration directory of the test's own, once per process, so that
+  // nothing a command keeps (the name cache, update state) lands in the real one.
+  static void privateConfigDir() {
+    static const bool done = [] {
+      static char dir[] = "/tmp/budgora-unit-XXXXXX";
+      if (!mkdtemp(dir)) return false;
+      setenv("BUDGORA_CONFIG_DIR", dir, 1);
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+      });
+      return true;
+    }();
+    (void)done;
+  }
+
   int run(std::vector<std::string> args) {
+    privateConfigDir();
     std::mutex m;
     scopedAppFactory factory([&](const Command& c) -> Result<app> {
       app a{.apiURL = "http://127.0.0.1:1",

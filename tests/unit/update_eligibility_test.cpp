@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +133,36 @@ TEST_F(Eligibility, ManagedByPackageManagerPaths) {
       {"/usr/local/cellar/budgora", false},  // the directory names are case-sensitive
   };
   for (const Case& c : cases) EXPECT_EQ(managed(c.path), c.want) << c.path;
+}
+
+// The Debian package's marker beside the program makes it managed: status,
+// refusal and the tool named in it; the same program copied elsewhere is not.
+TEST_F(Eligibility, TheDebianPackagesProgramIsManaged) {
+  fs::path usr = mk("root/usr");
+  mk("root/usr/bin");
+  fs::path exe = usr / "bin" / "budgora";
+  { std::ofstream(exe) << "x"; }
+  EXPECT_FALSE(managed(exe));
+  EXPECT_EQ(statusFor("1.4.0", exe), "on");
+
+  mk("root/usr/share/budgora");
+  { std::ofstream(usr / PackagedMarker) << "dpkg\n"; }
+  EXPECT_TRUE(managed(exe));
+  EXPECT_EQ(statusFor("1.4.0", exe), "off: managed install");
+  EXPECT_EQ(
+      blockedFor("1.4.0", exe),
+      exe.string() +
+          " is managed by a package manager or `apt install budgora`; update it with that tool");
+  // The reasons of the version still come first.
+  EXPECT_EQ(statusFor("dev", exe), "off: dev build");
+
+  fs::path copy = mk("elsewhere/bin") / "budgora";
+  fs::copy_file(exe, copy);
+  EXPECT_FALSE(managed(copy));
+  // A directory of that name is not the marker.
+  fs::path other = mk("other/usr/share/budgora/packaged").parent_path().parent_path().parent_path();
+  mk("other/usr/bin");
+  EXPECT_FALSE(managed(other / "bin" / "budgora"));
 }
 
 TEST_F(Eligibility, ManagedBySourcePackageToolDirectories) {

@@ -5,13 +5,14 @@ namespace budgora::cmd::expenses {
 void bindFilters(Command& c, filters& f) {
   kit::bindPeriod(c, f);
   c.flag(f.category, "category", "only this category (name or id)");
-  c.flag(f.owner, "owner", "mine (default), other (\"Not mine\") or all");
+  c.flag(f.owner, "owner", "mine (default), other (\"Not mine\") or all")
+      .choices({"mine", "other", "all"});
   c.flag(f.search, "search", "text in the description or note").shorthand('s');
   c.flag(f.min, "min", "at least this amount (main currency)");
   c.flag(f.max, "max", "at most this amount (main currency)");
-  c.flag(f.kind, "kind", "expense or refund");
+  c.flag(f.kind, "kind", "expense or refund").choices({"expense", "refund"});
   c.flag(f.importID, "import", "only expenses written by this statement import");
-  c.flag(f.group, "group", "only living or business categories");
+  c.flag(f.group, "group", "only living or business categories").choices({"living", "business"});
   c.flag(f.account, "account", "only this account (name, id or last 4)");
   kit::bindPage(c, f.page);
 }

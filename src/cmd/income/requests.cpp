@@ -18,7 +18,7 @@ std::string kindList() { return fmt::format("{}", fmt::join(kinds(), ", ")); }
 
 void bindFilters(Command& c, filters& f) {
   kit::bindPeriod(c, f);
-  c.flag(f.kind, "kind", "only this kind: " + kindList());
+  c.flag(f.kind, "kind", "only this kind: " + kindList()).choices(kinds());
   c.flag(f.search, "search", "text in the description or note").shorthand('s');
   c.flag(f.account, "account", "only this account (name, id or last 4)");
   c.flag(f.importID, "import", "only income written by this statement import");

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "cmd/kit/group.h"
+#include "store/namecache.h"
 
 namespace budgora::cmd::kit {
 
@@ -34,6 +35,9 @@ Result<> showItem(const Context& ctx, const app& a, std::string_view label, std:
                   std::string_view item, need needs, const view& print) {
   lookups l;
   jsonx::Value v = TRY(beside(ctx, a, label, "GET", path, {}, needs, l));
+  // A whole, unfiltered list (`budgora categories`) is what completion offers.
+  if (item.empty() && path.find('?') == std::string_view::npos)
+    store::remember(a.apiURL, path, jsonx::List(v, "items"));
   return a.show(v, [&] { print(screen(a), item.empty() ? v : jsonx::Get(v, item), l); });
 }
 

@@ -20,6 +20,7 @@
 #include "auth/auth.h"
 #include "format/format.h"
 #include "output/output.h"
+#include "store/namecache.h"
 #include "ui/ui.h"
 #include "update/eligibility.h"
 
@@ -154,6 +155,7 @@ Result<> logout(const Context& ctx, Command& cmd) {
     return a.store->Delete();
   });
   if (!r) return fail(classified(r.error()));
+  store::ForgetNames(a.apiURL);  // the account's names, kept for shell completion
 
   if (a.json) {
     jsonx::Object doc;

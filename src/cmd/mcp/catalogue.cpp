@@ -23,7 +23,7 @@ const std::map<std::string, Effect, std::less<>>& knownEffects() {
       {"edit_expense", {false, true}},
       {"delete_expense", {false, true}},
       {"list_categories", {true, std::nullopt}},
-      {"stage_statement_import", {false, false}},
+      {"start_statement_import", {false, false}},
       {"get_statement_import", {true, std::nullopt}},
       {"read_attachment", {true, std::nullopt}},
   };

@@ -93,7 +93,7 @@ const kit::table<setFields>& setTable() {
 }
 
 void entryFilters::bind(Command& c) {
-  c.flag(kind, "kind", "lent or repaid");
+  c.flag(kind, "kind", "lent or repaid").choices(kKinds);
   c.flag(month, "month", "a month, YYYY-MM");
   c.flag(from, "from", "from this date, YYYY-MM-DD");
   c.flag(to, "to", "up to this date, YYYY-MM-DD");

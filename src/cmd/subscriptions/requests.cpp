@@ -20,7 +20,8 @@ const std::vector<std::string> kStatuses = {"active", "paused", "cancelled"};
 }  // namespace
 
 void bindList(Command& c, listFlags& f) {
-  c.flag(f.status, "status", "active, paused, cancelled or all (default all)");
+  c.flag(f.status, "status", "active, paused, cancelled or all (default all)")
+      .choices({"active", "paused", "cancelled", "all"});
   c.flag(f.renewing, "renewing", "only active ones renewing within this many days (e.g. 14)");
 }
 
