@@ -18,6 +18,7 @@
 #include "cmd/api/api.h"
 #include "output/output.h"
 #include "ui/ui.h"
+#include "unit/inprocess.h"
 #include "unit/printing.h"
 
 using namespace budgora;
@@ -399,4 +400,77 @@ TEST(Confirm, AnswersAtATerminal) {
   EXPECT_FALSE(p.a.confirm(root, false, "Sure?"));
   ::close(slave);
   ::close(master);
+}
+
+// ---- `api` in-process: the request each command line sends, and the text ----
+
+TEST(APICommand, RequestsAndTheAnswerAsSent) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> routes;
+    std::vector<std::string> sent;
+    int code;
+    std::string out;
+    std::string err = {};  // a part of stderr; none when empty
+  } cases[] = {
+      // Into a pipe the answer is re-indented, its members in the server's order.
+      {{"api", "get", "me"},
+       {{"GET me", R"({"z":1,"a":{"b":[true,null]}})"}},
+       {"GET me"},
+       0,
+       "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": [\n      true,\n      null\n    ]\n  }\n}\n"},
+      {{"api", "POST", "expenses", R"(  {"amount": "0.10", "n": 1.50}  )"},
+       {{"POST expenses", R"({"expense":{"id":"e1"}})"}},
+       {R"(POST expenses {"amount":"0.10","n":1.50})"},
+       0,
+       "{\n  \"expense\": {\n    \"id\": \"e1\"\n  }\n}\n"},
+      // An empty answer stands as {"ok": true}.
+      {{"api", "DELETE", "expenses/e1"},
+       {{"DELETE expenses/e1", "  \n"}},
+       {"DELETE expenses/e1"},
+       0,
+       "{\n  \"ok\": true\n}\n"},
+      // An answer that is not JSON goes out as it came.
+      {{"api", "GET", "export.csv"},
+       {{"GET export.csv", "a,b\n1,2"}},
+       {"GET export.csv"},
+       0,
+       "a,b\n1,2\n"},
+      {{"api", "TRACE", "me"}, {}, {}, 2, "", "METHOD must be GET, POST, PUT, PATCH or DELETE"},
+      {{"api", "POST", "me", "{nope"}, {}, {}, 2, "", "the body must be JSON"},
+      {{"api", "POST", "me", "   "}, {}, {}, 2, "", "the body must be JSON"},
+      {{"api", "POST", "me", "-"}, {}, {}, 2, "", "cannot read the body from stdin: "},
+      {{"api", "GET", "missing"}, {}, {"GET missing"}, 1, "", "not found: GET missing"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.args));
+    InProcess p;
+    p.routes = k.routes;
+    EXPECT_EQ(p.run(k.args), k.code) << p.err;
+    EXPECT_EQ(p.lines(), k.sent);
+    EXPECT_EQ(p.out, k.out);
+    if (!k.err.empty()) {
+      EXPECT_NE(p.err.find(k.err), std::string::npos) << p.err;
+    }
+  }
+}
+
+TEST(APICommand, OutSavesTheAnswerAsSentAndSaysHowMuch) {
+  const std::string path = ::testing::TempDir() + "api_out_" + std::to_string(::getpid());
+  InProcess p;
+  p.routes = {{"GET me", R"({"z":1,"a":2})"}};
+  ASSERT_EQ(p.run({"api", "GET", "me", "--out", path}), 0) << p.err;
+  std::ifstream in(path);
+  const std::string written((std::istreambuf_iterator<char>(in)), {});
+  // The file keeps the bytes the server sent (not re-indented), with a line feed.
+  EXPECT_EQ(written, "{\"z\":1,\"a\":2}\n");
+  EXPECT_EQ(p.out, "wrote 14 bytes to " + path + "\n");
+  std::remove(path.c_str());
+
+  InProcess refused;
+  refused.routes = p.routes;
+  const std::string dir = ::testing::TempDir();
+  EXPECT_EQ(refused.run({"api", "GET", "me", "--out", dir}), 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("cannot write " + dir), std::string::npos) << refused.err;
 }

@@ -1,19 +1,24 @@
 // The pure parts of the MCP server: framing, message classification, the
 // revisions, which tools are served with which annotations, the tool-list
 // pages, the shapes of tool results, and the writer that gives up on a
-// client that stopped reading.
+// client that stopped reading; then the server itself against a stub service.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "cmd/mcp/mcp.h"
 #include "cmd/mcp/server.h"
+#include "httpclient/httpclient.h"
 #include "output/output.h"
+#include "unit/inprocess.h"
 
 using namespace budgora;
 using namespace budgora::cmd::mcp;
@@ -322,4 +327,156 @@ TEST(MCPPool, RunsAsManyAtOnceAsItsWidthAndNoMore) {
   pool.drain();
   EXPECT_EQ(done.load(), 6);
   EXPECT_EQ(peak.load(), 2);
+}
+
+// ---- The server in-process: each tools/call message, the requests it sent
+// and its answer ----
+
+namespace {
+
+struct Served1 {
+  std::vector<std::string> sent;  // "METHOD path body", sorted
+  std::string answer;             // the line that answers the call (id 2)
+};
+
+const char* const kTools = R"({"tools": [
+    {"name": "list_things", "description": "Lists.", "input_schema": {"type": "object"},
+     "annotations": {"readOnlyHint": true}, "available": true},
+    {"name": "change_thing", "description": "Changes.", "input_schema": {"type": "object"},
+     "annotations": {"readOnlyHint": false}, "available": true}]})";
+
+// Runs an initialize handshake and one tools/call (id 2) on a server whose
+// service answers `routes` (method + " " + path; 404 otherwise).
+Served1 serveCall(const Policy& policy, const std::string& params,
+                  const std::vector<std::pair<std::string, std::string>>& routes) {
+  std::ostringstream stdOut, stdErr, lines;
+  std::mutex m;
+  std::vector<std::string> sent;
+  auto makeApp = [&]() -> Result<budgora::cmd::app> {
+    budgora::cmd::app a{.apiURL = "http://127.0.0.1:1",
+                        .http = httpclient::Client::New("test"),
+                        .store = nullptr,
+                        .session = nullptr,
+                        .stdOut = &stdOut,
+                        .stdErr = &stdErr,
+                        .out = ui::NewWithColor(stdOut, false),
+                        .errs = ui::NewWithColor(stdErr, false),
+                        .in = nullptr,
+                        .inFd = -1,
+                        .json = false,
+                        .quiet = true};
+    a.transport = [&](const Context&, const budgora::cmd::call& k) -> Result<budgora::cmd::Answer> {
+      std::lock_guard lock(m);
+      const std::string key = k.method + " " + k.url.substr(k.url.find("/api/v1/") + 8);
+      sent.push_back(key + (k.body ? " " + budgora::cmd::InProcess::oneLine(*k.body) : ""));
+      for (const auto& [route, body] : routes)
+        if (route == key) return budgora::cmd::Answer{body, {}, 200};
+      return fail(output::failure(output::Exit::Failed, "not found: " + key));
+    };
+    return a;
+  };
+  auto c = budgora::cmd::Command::make("mcp", "");
+  Options o;
+  o.policy = policy;
+  o.concurrency = 2;
+  Writer out(-1, &lines, [] { return false; });
+  Server server(Context::background(), makeApp, *c, o, out, [] { return false; });
+  for (const std::string& line :
+       {std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{)"
+                    R"("protocolVersion":"2025-06-18","capabilities":{},)"
+                    R"("clientInfo":{"name":"t","version":"1"}}})"),
+        std::string(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"),
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":)" + params + "}"})
+    server.handle({line, false});
+  server.drain();
+  Served1 got;
+  std::istringstream in(lines.str());
+  for (std::string line; std::getline(in, line);)
+    if (line.find(R"("id":2)") != std::string::npos) got.answer = line;
+  std::sort(sent.begin(), sent.end());
+  got.sent = sent;
+  return got;
+}
+
+}  // namespace
+
+TEST(MCPServer, EachCallSendsWhatItShouldAndNoMore) {
+  const std::pair<std::string, std::string> catalogue = {"GET chat/tools", kTools};
+  const std::pair<std::string, std::string> called = {
+      "POST chat/tools/call",
+      R"({"name": "list_things", "ok": true, "result": {"n": 2}, "summary": "2"})"};
+  struct Case {
+    const char* what;
+    Policy policy;
+    std::string params;
+    std::vector<std::pair<std::string, std::string>> routes;
+    std::vector<std::string> sent;
+    const char* answer;  // a part of the answering line
+  } cases[] = {
+      {"a served tool runs once, with no chat",
+       {},
+       R"({"name":"list_things","arguments":{"a":1}})",
+       {catalogue, called},
+       {"GET chat/tools",
+        R"(POST chat/tools/call {"args":{"a":1},"chat_id":null,"name":"list_things"})"},
+       R"("n":2)"},
+      {"a writing tool is refused by a read-only server without being called",
+       {.only = {}, .readOnly = true},
+       R"({"name":"change_thing","arguments":{}})",
+       {catalogue, called},
+       {"GET chat/tools"},
+       "it may change data, and this server is read-only"},
+      {"a tool left out by --tools is refused",
+       {.only = {"change_thing"}, .readOnly = false},
+       R"({"name":"list_things","arguments":{}})",
+       {catalogue, called},
+       {"GET chat/tools"},
+       "left out by --tools or --read-only"},
+      {"an unknown tool is named in the refusal",
+       {},
+       R"({"name":"nope","arguments":{}})",
+       {catalogue, called},
+       {"GET chat/tools"},
+       R"(no tool named \"nope\")"},
+      {"arguments that are not an object cost no request",
+       {},
+       R"({"name":"list_things","arguments":[1]})",
+       {catalogue, called},
+       {},
+       "the arguments must be a JSON object"},
+      {"a catalogue that cannot be had is the call's failure",
+       {},
+       R"({"name":"list_things","arguments":{}})",
+       {},
+       {"GET chat/tools"},
+       R"("isError":true)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Served1 got = serveCall(k.policy, k.params, k.routes);
+    EXPECT_EQ(got.sent, k.sent);
+    EXPECT_NE(got.answer.find(k.answer), std::string::npos) << got.answer;
+  }
+}
+
+TEST(MCPCommand, FlagsOutOfBoundsAreUsageErrorsBeforeAnything) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"mcp", "--concurrency", "0"}, "--concurrency must be 1-32"},
+      {{"mcp", "--concurrency", "33"}, "--concurrency must be 1-32"},
+      {{"mcp", "--page-size", "0"}, "--page-size must be 1-1000"},
+      {{"mcp", "--page-size", "1001"}, "--page-size must be 1-1000"},
+      // The bounds are checked in the order the flags are read, whatever the command line's.
+      {{"mcp", "--page-size", "0", "--concurrency", "0"}, "--concurrency must be 1-32"},
+      {{"mcp", "--tools", " , "}, "--tools needs at least one tool name"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.err);
+    budgora::cmd::InProcess p;
+    EXPECT_EQ(p.run(k.args), 2);
+    EXPECT_NE(p.err.find(k.err), std::string::npos) << p.err;
+    EXPECT_TRUE(p.sent.empty());
+  }
 }

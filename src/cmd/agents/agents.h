@@ -16,6 +16,9 @@
 namespace budgora::cmd {
 
 struct app;
+namespace kit {
+class screen;
+}
 
 std::unique_ptr<Command> newToolsCmd();
 std::unique_ptr<Command> newCallCmd();
@@ -70,6 +73,12 @@ struct Catalogue {
 // GET "chat/tools"; an answer that is not a catalogue is "unreadable tool list".
 Result<Catalogue> loadCatalogue(const Context& ctx, const app& a);
 
+// The catalogue: the answer as it came with --json, else the list (colour
+// rows at a colour terminal, plain columns otherwise).
+Result<> printCatalogue(const kit::screen& s, const Catalogue& c, bool json);
+// One tool: its record with --json, else its page.
+void printTool(const kit::screen& s, const Tool& tool, bool json);
+
 // ---- One tool run on the service (tool_call.cpp) ----
 
 // POST "chat/tools/call" with {"name", "args", "chat_id"} (a blank chat sends
@@ -79,6 +88,26 @@ Result<jsonx::Value> callTool(const Context& ctx, const app& a, std::string_view
 // "NAME failed: MESSAGE (HINT)" for an answer whose "ok" is not true, on one
 // clean line.
 std::string failureMessage(const jsonx::Value& answer);
+
+// ---- What `call` prints (call.cpp) ----
+
+// A refusal: its line on stderr (and the answer with --json), then the
+// silent failure whose exit code is 1.
+Result<> printRefusal(const kit::screen& s, const jsonx::Value& answer, bool json);
+// The warning of a result the service cut short, if it was.
+void warnCut(const kit::screen& s, const jsonx::Value& answer);
+// The result (`bytes`, as marshalIndent makes it) on stdout; at a colour
+// terminal the summary and duration follow on stderr.
+Result<> printResult(const kit::screen& s, const jsonx::Value& answer, const std::string& bytes,
+                     bool json);
+struct savedFile {
+  std::string path;
+  size_t written = 0;  // what went to the file, its closing line feed included
+  size_t size = 0;     // the result's own size
+};
+// The line (or, with --json, the document) after --out wrote the result.
+Result<> printSaved(const kit::screen& s, const jsonx::Value& answer, const savedFile& file,
+                    bool json);
 
 // ---- Arguments of `call` (call_args.cpp) ----
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "cmd/agents/agents.h"
 #include "cmd/agents/batch_run.h"
 #include "cmd/api/api.h"
+#include "cmd/kit/kit.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -21,9 +24,10 @@ namespace {
 
 using agents::Plan;
 
+constexpr kit::boundedInt kConcurrency{"concurrency", 1, 32};
+
 struct BatchFlags {
   Plan plan;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 constexpr const char* kBatchLong =
@@ -49,52 +53,50 @@ Result<std::string> readSource(app& a, Command& c, const std::vector<std::string
   const bool fromStdin = args.empty() || args[0] == "-";
   if (args.empty() && isTerminalFile(a.inFd))
     return fail(usagef(c, "give a file, or pipe the operations on stdin"));
-  auto s = fromStdin ? readAll(a.in) : readFile(args[0]);
-  if (!s) return fail(usagef(c, "cannot read the batch: {}", s.error().message()));
-  return s;
-}
-
-Result<> finalLine(const app& a, const agents::Report& r, size_t count) {
-  if (r.failed > 0) {
-    std::string text = fmt::format("{} of {} operations failed", r.failed, count);
-    a.errs.Println(a.errs.Color ? a.errs.Fail(text) : "budgora: " + text);
-    a.errs.Flush();
-    output::Error e = output::record(output::Exit(r.code), text);
-    e.Silent = true;
-    return fail(output::asErr(std::move(e)));
-  }
-  if (a.errs.Color && !a.quiet) {
-    a.errs.Println(a.errs.Success(fmt::format("{} operations done", count)));
-    a.errs.Flush();
-  }
-  return {};
+  return kit::asUsage(c, fromStdin ? readAll(a.in) : readFile(args[0]), "cannot read the batch");
 }
 
 Result<> batchBody(const Context& ctx, app& a, Command& c, const BatchFlags& f,
                    const std::vector<std::string>& args) {
-  if (f.plan.concurrency < 1 || f.plan.concurrency > 32)
-    return fail(usagef(c, "--concurrency must be 1-32"));
-  auto text = readSource(a, c, args);
-  if (!text) return fail(text.error());
-  auto ops = agents::readBatch(*text);
-  if (!ops) return fail(usageError(c, ops.error()));
-  text->clear();
-  text->shrink_to_fit();
+  TRY(kConcurrency.check(c, f.plan.concurrency));
+  std::string text = TRY(readSource(a, c, args));
+  const std::vector<agents::Op> ops = TRY(kit::asUsage(c, agents::readBatch(text)));
+  text.clear();
+  text.shrink_to_fit();
 
-  agents::Outcome run = agents::runBatch(ctx, a, *ops, f.plan);
+  agents::Outcome run = agents::runBatch(ctx, a, ops, f.plan);
   // The results are the output, whatever happens next.
   c.globals().wroteJSON = true;
-  if (!f.plan.jsonl) {
-    if (auto w = a.emitText(agents::document(run)); !w) return w;
-  }
+  if (!f.plan.jsonl) TRY(a.emitText(agents::document(run)));
   // Past the deadline the run wrapper reports the time-out itself.
   if (ctx.deadlinePassed()) {
     if (auto e = ctx.err()) return fail(*e);
   }
-  return finalLine(a, run.report, ops->size());
+  return agents::printOutcome(kit::screen(a), run.report, ops.size());
 }
 
 }  // namespace
+
+namespace agents {
+
+Result<> printOutcome(const kit::screen& s, const Report& r, size_t count) {
+  const ui::Term& errs = s.errs();
+  if (r.failed > 0) {
+    std::string text = fmt::format("{} of {} operations failed", r.failed, count);
+    errs.Println(errs.Color ? errs.Fail(text) : "budgora: " + text);
+    errs.Flush();
+    output::Error e = output::record(output::Exit(r.code), text);
+    e.Silent = true;
+    return fail(output::asErr(std::move(e)));
+  }
+  if (errs.Color && !s.quiet()) {
+    errs.Println(errs.Success(fmt::format("{} operations done", count)));
+    errs.Flush();
+  }
+  return {};
+}
+
+}  // namespace agents
 
 std::unique_ptr<Command> newBatchCmd() {
   auto c = Command::make("batch [<file>|-]",
@@ -102,10 +104,12 @@ std::unique_ptr<Command> newBatchCmd() {
                          "for agents)");
   c->longHelp(kBatchLong).example(kBatchExample);
   auto& f = c->own<BatchFlags>();
-  c->flag(f.plan.concurrency, "concurrency", "requests in flight at once, 1-32");
+  kConcurrency.bind(
+      *c, f.plan.concurrency,
+      fmt::format("requests in flight at once, {}-{}", kConcurrency.least, kConcurrency.most));
   c->flag(f.plan.chat, "chat", "chat id passed to every tool call (statement import)");
   c->flag(f.plan.jsonl, "jsonl", "print each result as one JSON line as soon as it finishes");
-  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10));
   c->args(atMost(1));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return batchBody(ctx, a, cmd, f, args);

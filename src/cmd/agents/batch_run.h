@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "cmd/agents/batch.h"
+#include "cmd/kit/screen.h"
 
 namespace budgora::cmd::agents {
 
@@ -37,6 +38,11 @@ struct Outcome {
 // Runs every operation; with `jsonl` each record is also printed on stdout as
 // one line as soon as it is known.
 Outcome runBatch(const Context& ctx, const app& a, const std::vector<Op>& ops, const Plan& plan);
+
+// The line that ends a run on stderr: "N of M operations failed" (and the
+// silent failure with the code they share), or at a colour terminal "M
+// operations done" unless --quiet.
+Result<> printOutcome(const kit::screen& s, const Report& r, size_t count);
 
 // The document of a run without --jsonl: {"count", "failed", "ok", "results"}.
 jsonText document(Outcome& run);

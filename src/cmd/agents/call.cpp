@@ -9,6 +9,8 @@
 #include "cli/usage.h"
 #include "cmd/agents/agents.h"
 #include "cmd/api/api.h"
+#include "cmd/kit/kit.h"
+#include "cmd/kit/screen.h"
 #include "core/text.h"
 #include "format/format.h"
 #include "output/output.h"
@@ -22,7 +24,6 @@ struct CallFlags {
   std::vector<std::string> args;
   std::string out;
   std::string chat;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 constexpr const char* kCallLong =
@@ -46,96 +47,105 @@ constexpr const char* kCallExample =
     "--arg "
     "'lines=[{\"occurred_on\":\"2026-11-03\",\"description\":\"Coffee\",\"amount\":\"3.20\"}]'";
 
-Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std::string& json) {
-  jsonx::Object args;
-  if (!f.argsFile.empty()) {
-    auto bytes = readFile(f.argsFile);
-    if (!bytes) return fail(usagef(c, "cannot read --args-file: {}", bytes.error().message()));
-    if (auto m = agents::mergeJSONObject(args, *bytes, "--args-file"); !m)
-      return fail(usageError(c, m.error()));
-  }
-  if (!json.empty()) {
-    std::string bytes = json;
-    if (json == "-") {
-      auto got = readAll(a.in);
-      if (!got)
-        return fail(usagef(c, "cannot read arguments from stdin: {}", got.error().message()));
-      bytes = std::move(*got);
-    }
-    if (auto m = agents::mergeJSONObject(args, bytes, "the JSON arguments"); !m)
-      return fail(usageError(c, m.error()));
-  }
-  for (const std::string& pair : f.args)
-    if (auto s = agents::setArg(args, pair); !s) return fail(usageError(c, s.error()));
-  return args;
-}
+}  // namespace
 
-Result<> printFailure(const app& a, const jsonx::Value& answer) {
-  const std::string msg = agents::failureMessage(answer);
-  a.errs.Println(a.errs.Color ? a.errs.Fail(msg) : "budgora: " + msg);
-  a.errs.Flush();
-  if (a.json)
-    if (auto w = output::JSON(*a.stdOut, answer); !w) return w;
+namespace agents {
+
+Result<> printRefusal(const kit::screen& s, const jsonx::Value& answer, bool json) {
+  const std::string msg = failureMessage(answer);
+  const ui::Term& errs = s.errs();
+  errs.Println(errs.Color ? errs.Fail(msg) : "budgora: " + msg);
+  errs.Flush();
+  if (json) TRY(output::JSON(s.stream(), answer));
   output::Error e = output::record(output::Exit::Failed, msg);
   e.Silent = true;
   return fail(output::asErr(std::move(e)));
 }
 
-Result<> printSaved(const app& a, const jsonx::Value& answer, const std::string& path,
-                    const std::string& bytes) {
-  auto n = writeOut(path, bytes);
-  if (!n) return fail(n.error());
-  if (a.json) {
+void warnCut(const kit::screen& s, const jsonx::Value& answer) {
+  if (const jsonx::Object* cut = jsonx::Obj(answer, "truncation"))
+    s.warn("the result was cut: " + ui::CleanLine(jsonx::Str(jsonx::Value(*cut), "hint")));
+}
+
+Result<> printSaved(const kit::screen& s, const jsonx::Value& answer, const savedFile& file,
+                    bool json) {
+  if (json) {
     jsonx::Object doc;
     doc.set("ok", true);
     doc.set("name", jsonx::Get(answer, "name"));
-    doc.set("path", path);
-    doc.set("bytes", int64_t(*n));
+    doc.set("path", file.path);
+    doc.set("bytes", int64_t(file.written));
     doc.set("summary", jsonx::Get(answer, "summary"));
-    return output::JSON(*a.stdOut, doc);
+    return output::JSON(s.stream(), doc);
   }
-  if (a.out.Color)
-    a.out.Println(a.out.Success("Saved the result to " + a.out.Bold(ui::CleanLine(path)) + " " +
-                                a.out.Dim("(" + byteSize(int64_t(bytes.size())) + ")")));
+  const ui::Term& out = s.out();
+  if (out.Color)
+    out.Println(out.Success("Saved the result to " + out.Bold(ui::CleanLine(file.path)) + " " +
+                            out.Dim("(" + byteSize(int64_t(file.size)) + ")")));
   else
-    a.out.Write(fmt::format("wrote {} bytes to {}\n", *n, path));
-  a.out.Flush();
+    out.Write(fmt::format("wrote {} bytes to {}\n", file.written, file.path));
+  out.Flush();
   return {};
 }
 
-Result<> printCall(const app& a, const jsonx::Value& answer, const std::string& outPath) {
-  if (!jsonx::Bool(answer, "ok")) return printFailure(a, answer);
-  const std::string bytes = marshalIndent(jsonx::Get(answer, "result"));
-  if (const jsonx::Object* cut = jsonx::Obj(answer, "truncation"))
-    a.warn("the result was cut: {}", ui::CleanLine(jsonx::Str(jsonx::Value(*cut), "hint")));
-  if (!outPath.empty()) return printSaved(a, answer, outPath, bytes);
-  if (a.json) return output::JSON(*a.stdOut, answer);
-  if (!a.out.Color) {
-    a.out.Write(a.out.Verbatim(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n"));
-    a.out.Flush();
+Result<> printResult(const kit::screen& s, const jsonx::Value& answer, const std::string& bytes,
+                     bool json) {
+  if (json) return output::JSON(s.stream(), answer);
+  const ui::Term& out = s.out();
+  if (!out.Color) {
+    out.Write(out.Verbatim(bytes.empty() || bytes.ends_with('\n') ? bytes : bytes + "\n"));
+    out.Flush();
     return {};
   }
   const jsonx::Value& result = jsonx::Get(answer, "result");
-  a.out.Println(result.isString() ? ui::Clean(bytes) : a.out.JSON(bytes));
-  a.out.Flush();
-  a.errs.Println(a.errs.Success(
+  out.Println(result.isString() ? ui::Clean(bytes) : out.JSON(bytes));
+  out.Flush();
+  const ui::Term& errs = s.errs();
+  errs.Println(errs.Success(
       ui::CleanLine(jsonx::Str(answer, "summary")) +
-      a.errs.Dim(fmt::format(" · {} ms", ui::CleanLine(jsonx::Str(answer, "duration_ms"))))));
-  a.errs.Flush();
+      errs.Dim(fmt::format(" · {} ms", ui::CleanLine(jsonx::Str(answer, "duration_ms"))))));
+  errs.Flush();
   return {};
+}
+
+}  // namespace agents
+
+namespace {
+
+Result<jsonx::Object> readArgs(app& a, Command& c, const CallFlags& f, const std::string& json) {
+  jsonx::Object args;
+  if (!f.argsFile.empty()) {
+    const std::string bytes = TRY(kit::asUsage(c, readFile(f.argsFile), "cannot read --args-file"));
+    TRY(kit::asUsage(c, agents::mergeJSONObject(args, bytes, "--args-file")));
+  }
+  if (!json.empty()) {
+    std::string bytes = json;
+    if (json == "-")
+      bytes = TRY(kit::asUsage(c, readAll(a.in), "cannot read arguments from stdin"));
+    TRY(kit::asUsage(c, agents::mergeJSONObject(args, bytes, "the JSON arguments")));
+  }
+  for (const std::string& pair : f.args) TRY(kit::asUsage(c, agents::setArg(args, pair)));
+  return args;
 }
 
 Result<> callBody(const Context& ctx, app& a, Command& c, const CallFlags& f,
                   const std::vector<std::string>& args) {
-  auto argObject = readArgs(a, c, f, args.size() > 1 ? args[1] : "");
-  if (!argObject) return fail(argObject.error());
+  jsonx::Object argObject = TRY(readArgs(a, c, f, args.size() > 1 ? args[1] : ""));
   const std::string name = ui::CleanLine(args[0]);
   ui::Spinner s = a.spin("Running " + (a.errs.Color ? a.errs.Bold(name) : name));
-  auto answer = agents::callTool(ctx, a, args[0], std::move(*argObject), f.chat);
+  auto called = agents::callTool(ctx, a, args[0], std::move(argObject), f.chat);
   s.Stop();
-  if (!answer) return fail(answer.error());
-  if (const jsonx::Object* o = answer->asObject()) a.noteToolAnswer(*o);
-  return printCall(a, *answer, f.out);
+  const jsonx::Value answer = TRY(std::move(called));
+  if (const jsonx::Object* o = answer.asObject()) a.noteToolAnswer(*o);
+
+  const kit::screen screen(a);
+  if (!jsonx::Bool(answer, "ok")) return agents::printRefusal(screen, answer, a.json);
+  const std::string bytes = marshalIndent(jsonx::Get(answer, "result"));
+  agents::warnCut(screen, answer);
+  if (f.out.empty()) return agents::printResult(screen, answer, bytes, a.json);
+  const size_t n = TRY(writeOut(f.out, bytes));
+  return agents::printSaved(screen, answer, {.path = f.out, .written = n, .size = bytes.size()},
+                            a.json);
 }
 
 }  // namespace
@@ -150,7 +160,7 @@ std::unique_ptr<Command> newCallCmd() {
   c->flag(f.out, "out", "write the result to this file instead of stdout").shorthand('o');
   c->flag(f.chat, "chat",
           "chat id, for tools that work on a chat's attachments (statement import)");
-  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10));
   c->args(between(1, 2));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return callBody(ctx, a, cmd, f, args);

@@ -20,9 +20,7 @@ Result<std::vector<Schema>> nodeList(const jsonx::Value& v, std::string_view mem
   const jsonx::Array* a = v.asArray();
   if (!a) return fail(schemaError(member, "an array of schemas"));
   for (const jsonx::Value& e : *a) {
-    auto s = decodeSchema(e);
-    if (!s) return fail(s.error());
-    out.push_back(std::move(*s));
+    out.push_back(TRY(decodeSchema(e)));
   }
   return out;
 }
@@ -38,9 +36,7 @@ Result<> decodeMembers(const jsonx::Object& o, Schema& s) {
     if (key == "type") {
       s.type = v;
     } else if (key == "description" || key == "$ref") {
-      auto t = textOf(v, key);
-      if (!t) return fail(t.error());
-      (key == "description" ? s.description : s.ref) = std::move(*t);
+      (key == "description" ? s.description : s.ref) = TRY(textOf(v, key));
     } else if (key == "enum") {
       if (!v.isNull() && !v.isArray()) return fail(schemaError(key, "an array"));
       s.enumeration = jsonx::List(v);
@@ -56,22 +52,16 @@ Result<> decodeMembers(const jsonx::Object& o, Schema& s) {
     } else if (key == "items") {
       s.items.clear();
       if (v.isNull()) continue;
-      auto item = decodeSchema(v);
-      if (!item) return fail(item.error());
-      s.items.push_back(std::move(*item));
+      s.items.push_back(TRY(decodeSchema(v)));
     } else if (key == "anyOf" || key == "oneOf") {
-      auto list = nodeList(v, key);
-      if (!list) return fail(list.error());
-      (key == "anyOf" ? s.anyOf : s.oneOf) = std::move(*list);
+      (key == "anyOf" ? s.anyOf : s.oneOf) = TRY(nodeList(v, key));
     } else if (key == "properties") {
       if (v.isNull()) continue;
       const jsonx::Object* props = v.asObject();
       if (!props) return fail(schemaError(key, "an object of schemas"));
       s.properties.clear();
       for (const auto& [name, child] : *props) {
-        auto c = decodeSchema(child);
-        if (!c) return fail(c.error());
-        s.properties.emplace_back(name, std::move(*c));
+        s.properties.emplace_back(name, TRY(decodeSchema(child)));
       }
     }
   }
@@ -120,7 +110,7 @@ Result<Schema> decodeSchema(const jsonx::Value& v) {
   const jsonx::Object* o = v.asObject();
   if (!o) return fail("a schema must be a JSON object");
   Schema s;
-  if (auto r = decodeMembers(*o, s); !r) return fail(r.error());
+  TRY(decodeMembers(*o, s));
   return s;
 }
 

@@ -14,9 +14,8 @@ Result<jsonx::Value> callTool(const Context& ctx, const app& a, std::string_view
   body.set("name", name);
   body.set("args", std::move(args));
   body.set("chat_id", trimASCII(chat).empty() ? jsonx::Value() : jsonx::Value(chat));
-  auto answer = a.send(ctx, "POST", "chat/tools/call", jsonx::Value(std::move(body)));
-  if (!answer) return fail(answer.error());
-  auto decoded = jsonx::DecodeExact(answer->body);
+  const Answer answer = TRY(a.send(ctx, "POST", "chat/tools/call", jsonx::Value(std::move(body))));
+  auto decoded = jsonx::DecodeExact(answer.body);
   if (!decoded) return fail(Err::wrapf("unreadable answer", decoded.error()));
   return std::move(*decoded);
 }

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "cli/usage.h"
 #include "cmd/agents/agents.h"
+#include "cmd/kit/screen.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -23,21 +24,18 @@ std::string summaryOf(const Tool& t) { return ui::CleanLine(output::FirstSentenc
 }  // namespace
 
 Result<std::vector<Tool>> decodeTools(std::string_view body) {
-  auto answer = jsonx::DecodeExact(body);
-  if (!answer) return fail(answer.error());
-  const jsonx::Value& list = jsonx::Get(*answer, "tools");
+  const jsonx::Value answer = TRY(jsonx::DecodeExact(body));
+  const jsonx::Value& list = jsonx::Get(answer, "tools");
   if (!list.isArray()) return fail("\"tools\" is not a list");
   // The schemas are kept as they were written: their properties are shown in
   // the service's order, which a re-encoding would sort.
-  auto members = jsonx::RawMembers(body);
-  if (!members) return fail(members.error());
+  const auto members = TRY(jsonx::RawMembers(body));
   std::string rawList;
-  for (const auto& [k, v] : *members)
+  for (const auto& [k, v] : members)
     if (k == "tools") rawList = v;
-  auto entries = jsonx::RawElements(rawList);
-  if (!entries) return fail(entries.error());
+  const auto entries = TRY(jsonx::RawElements(rawList));
   std::vector<Tool> out;
-  for (size_t i = 0; i < entries->size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     const jsonx::Value& e = (*list.asArray())[i];
     if (!e.isObject()) return fail("a tool is not an object");
     const jsonx::Value& name = jsonx::Get(e, "name");
@@ -50,9 +48,8 @@ Result<std::vector<Tool>> decodeTools(std::string_view body) {
     t.name = jsonx::Str(e, "name");
     t.description = jsonx::Str(e, "description");
     t.inputSchema = "null";
-    auto raw = jsonx::RawMembers((*entries)[i]);
-    if (!raw) return fail(raw.error());
-    for (const auto& [k, v] : *raw)
+    const auto raw = TRY(jsonx::RawMembers(entries[i]));
+    for (const auto& [k, v] : raw)
       if (k == "input_schema") t.inputSchema = v;
     t.requirement = jsonx::Get(e, "requires");
     t.available = jsonx::Bool(e, "available");
@@ -122,11 +119,10 @@ std::string toolPage(const ui::Term& t, const Tool& tool) {
 }
 
 Result<Catalogue> loadCatalogue(const Context& ctx, const app& a) {
-  auto answer = a.send(ctx, "GET", "chat/tools");
-  if (!answer) return fail(answer.error());
-  auto tools = decodeTools(answer->body);
+  Answer answer = TRY(a.send(ctx, "GET", "chat/tools"));
+  auto tools = decodeTools(answer.body);
   if (!tools) return fail(Err::wrapf("unreadable tool list", tools.error()));
-  return Catalogue{std::move(*tools), std::move(answer->body)};
+  return Catalogue{std::move(*tools), std::move(answer.body)};
 }
 
 }  // namespace agents
@@ -165,34 +161,46 @@ std::string toolDocument(const agents::Tool& t) {
 
 Result<> toolsBody(const Context& ctx, app& a, Command& c, const std::vector<std::string>& args) {
   ui::Spinner s = a.spin("Loading tools");
-  auto catalogue = agents::loadCatalogue(ctx, a);
+  auto loaded = agents::loadCatalogue(ctx, a);
   s.Stop();
-  if (!catalogue) return fail(catalogue.error());
-  const std::vector<agents::Tool>* tools = &catalogue->tools;
-  if (args.empty()) {
-    if (a.json)
-      return output::JSON(*a.stdOut, jsonx::DecodeExact(catalogue->body).value_or(nullptr));
-    a.out.Write(a.out.Color ? agents::toolList(a.out, *tools) : agents::plainToolList(*tools));
-    a.out.Flush();
-    return {};
-  }
-  auto it = std::ranges::find_if(*tools, [&](const agents::Tool& t) { return t.name == args[0]; });
-  if (it == tools->end())
+  const agents::Catalogue catalogue = TRY(std::move(loaded));
+  const kit::screen screen(a);
+  if (args.empty()) return agents::printCatalogue(screen, catalogue, a.json);
+  const std::vector<agents::Tool>& tools = catalogue.tools;
+  auto it = std::ranges::find_if(tools, [&](const agents::Tool& t) { return t.name == args[0]; });
+  if (it == tools.end())
     return fail(usagef(c, "no tool named {}; run `budgora tools` for the list", quote(args[0])));
-  if (a.json) {
-    a.out.Write(toolDocument(*it));
-  } else if (a.out.Color) {
-    a.out.Write(agents::toolPage(a.out, *it));
-  } else {
-    a.out.Write(fmt::format("{} (available: {})\n\n{}\n\nInput schema:\n{}\n",
-                            ui::CleanLine(it->name), it->available, ui::Clean(it->description),
-                            ui::Clean(output::Pretty(it->inputSchema))));
-  }
-  a.out.Flush();
+  agents::printTool(screen, *it, a.json);
   return {};
 }
 
 }  // namespace
+
+namespace agents {
+
+Result<> printCatalogue(const kit::screen& s, const Catalogue& c, bool json) {
+  if (json) return output::JSON(s.stream(), jsonx::DecodeExact(c.body).value_or(nullptr));
+  const ui::Term& out = s.out();
+  out.Write(out.Color ? toolList(out, c.tools) : plainToolList(c.tools));
+  out.Flush();
+  return {};
+}
+
+void printTool(const kit::screen& s, const Tool& tool, bool json) {
+  const ui::Term& out = s.out();
+  if (json) {
+    out.Write(toolDocument(tool));
+  } else if (out.Color) {
+    out.Write(toolPage(out, tool));
+  } else {
+    out.Write(fmt::format("{} (available: {})\n\n{}\n\nInput schema:\n{}\n",
+                          ui::CleanLine(tool.name), tool.available, ui::Clean(tool.description),
+                          ui::Clean(output::Pretty(tool.inputSchema))));
+  }
+  out.Flush();
+}
+
+}  // namespace agents
 
 std::unique_ptr<Command> newToolsCmd() {
   auto c = Command::make("tools [<name>]",

@@ -12,6 +12,8 @@
 
 #include "app/app.h"
 #include "cli/usage.h"
+#include "cmd/kit/kit.h"
+#include "cmd/kit/screen.h"
 #include "output/output.h"
 
 namespace budgora::cmd {
@@ -20,7 +22,6 @@ namespace {
 
 struct APIFlags {
   std::string out;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 constexpr const char* kAPILong =
@@ -42,6 +43,17 @@ Err writeFailure(const std::string& path, const std::string& why) {
   return output::failure(output::Exit::Failed, "cannot write " + path + ": " + why);
 }
 
+// The body argument as it goes out: "-" reads stdin; it must be one JSON value.
+Result<Body> bodyArg(app& a, Command& c, std::string text) {
+  if (text == "-") text = TRY(kit::asUsage(c, readAll(a.in), "cannot read the body from stdin"));
+  text = trimASCII(text);
+  auto decoded = text.empty() ? Result<jsonx::Value>(fail("empty")) : jsonx::DecodeExact(text);
+  if (!decoded && decoded.error().is(jsonx::ErrTooDeep))
+    return fail(usagef(c, "the body must be JSON: {}", jsonx::ErrTooDeep.text));
+  if (!decoded) return fail(usagef(c, "the body must be JSON"));
+  return Body{Raw{std::move(text)}};
+}
+
 Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
                  std::vector<std::string> args) {
   const std::string method = asciiUpper(args[0]);
@@ -49,57 +61,54 @@ Result<> apiBody(const Context& ctx, app& a, Command& c, const APIFlags& f,
       method != "DELETE")
     return fail(usagef(c, "METHOD must be GET, POST, PUT, PATCH or DELETE"));
   const std::string& path = args[1];
-
   Body body;
-  if (args.size() > 2) {
-    std::string text = args[2];
-    if (text == "-") {
-      auto got = readAll(a.in);
-      if (!got)
-        return fail(usagef(c, "cannot read the body from stdin: {}", got.error().message()));
-      text = std::move(*got);
-    }
-    text = trimASCII(text);
-    auto decoded = text.empty() ? Result<jsonx::Value>(fail("empty")) : jsonx::DecodeExact(text);
-    if (!decoded && decoded.error().is(jsonx::ErrTooDeep))
-      return fail(usagef(c, "the body must be JSON: {}", jsonx::ErrTooDeep.text));
-    if (!decoded) return fail(usagef(c, "the body must be JSON"));
-    body = Raw{std::move(text)};
-  }
+  if (args.size() > 2) body = TRY(bodyArg(a, c, std::move(args[2])));
 
   ui::Spinner s = a.spin(method + " " + ui::Clean(path));
   auto answer = a.send(ctx, method, path, body);
   s.Stop();
-  if (!answer) return fail(answer.error());
-  std::string bytes = std::move(answer->body);
+  std::string bytes = TRY(std::move(answer)).body;
   if (trimASCII(bytes).empty()) bytes = "{\"ok\":true}";
 
+  const kit::screen screen(a);
   if (!f.out.empty()) {
-    auto n = writeOut(f.out, bytes);
-    if (!n) return fail(n.error());
-    *a.stdOut << "wrote " << *n << " bytes to " << f.out << "\n";
-    a.stdOut->flush();
-    return {};
-  }
-  if (a.out.Color) {
-    a.out.Println(a.out.JSON(bytes));
-  } else if (a.out.IsTerminal()) {
-    const std::string shown = output::Pretty(bytes);
-    a.out.Write(a.out.Verbatim(shown.ends_with('\n') ? shown : shown + "\n"));
-  } else if (jsonx::ValidExactBuffer(bytes)) {
-    // Checked in place and written a piece at a time: a large answer is not
-    // held twice.
-    jsonx::Reindent(trimASCII(bytes), [&](std::string_view piece) { a.out.Write(piece); });
-    a.out.Write("\n");
+    const size_t n = TRY(writeOut(f.out, bytes));
+    api::printSaved(screen, n, f.out);
   } else {
-    a.out.Write(bytes.ends_with('\n') ? bytes : bytes + "\n");
+    api::printAnswer(screen, bytes);
   }
-  // A failed write is reported where every command's output ends.
-  a.out.Flush();
   return {};
 }
 
 }  // namespace
+
+namespace api {
+
+void printAnswer(const kit::screen& s, std::string& bytes) {
+  const ui::Term& out = s.out();
+  if (out.Color) {
+    out.Println(out.JSON(bytes));
+  } else if (out.IsTerminal()) {
+    const std::string shown = output::Pretty(bytes);
+    out.Write(out.Verbatim(shown.ends_with('\n') ? shown : shown + "\n"));
+  } else if (jsonx::ValidExactBuffer(bytes)) {
+    // Checked in place and written a piece at a time: a large answer is not
+    // held twice.
+    jsonx::Reindent(trimASCII(bytes), [&](std::string_view piece) { out.Write(piece); });
+    out.Write("\n");
+  } else {
+    out.Write(bytes.ends_with('\n') ? std::string(bytes) : std::string(bytes) + "\n");
+  }
+  // A failed write is reported where every command's output ends.
+  out.Flush();
+}
+
+void printSaved(const kit::screen& s, size_t bytes, std::string_view path) {
+  s.stream() << "wrote " << bytes << " bytes to " << path << "\n";
+  s.flush();
+}
+
+}  // namespace api
 
 std::string marshalIndent(const jsonx::Value& v) {
   if (const std::string* s = v.asString()) return *s;
@@ -133,7 +142,7 @@ std::unique_ptr<Command> newAPICmd() {
   c->longHelp(kAPILong).example(kAPIExample);
   auto& f = c->own<APIFlags>();
   c->flag(f.out, "out", "write the answer to this file").shorthand('o');
-  c->durationFlag(f.timeout, "timeout", "give up after this long");
+  kit::timeoutFlag(*c, std::chrono::minutes(10));
   c->args(between(2, 3));
   c->run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) {
     return apiBody(ctx, a, cmd, f, std::move(args));

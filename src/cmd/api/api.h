@@ -12,7 +12,20 @@
 
 namespace budgora::cmd {
 
+namespace kit {
+class screen;
+}
+
 std::unique_ptr<Command> newAPICmd();
+
+namespace api {
+// The answer as the server sent it: coloured at a colour terminal, indented
+// at a plain one, re-indented a piece at a time into a pipe (or as it came
+// when it is not JSON). `bytes` may gain spare capacity; its text stays.
+void printAnswer(const kit::screen& s, std::string& bytes);
+// "wrote N bytes to PATH" after --out.
+void printSaved(const kit::screen& s, size_t bytes, std::string_view path);
+}  // namespace api
 
 // The most read from standard input or a file for a body, an argument
 // object or a batch.

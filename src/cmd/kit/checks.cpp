@@ -29,6 +29,16 @@ Result<> checkLimit(const Command& c, int limit) {
   return {};
 }
 
+Flag& boundedInt::bind(Command& c, int& value, std::string help) const {
+  return c.flag(value, std::string(name), std::move(help));
+}
+
+Result<> boundedInt::check(const Command& c, int value) const {
+  if (value < least || value > most)
+    return fail(usagef(c, "--{} must be {}-{}", name, least, most));
+  return {};
+}
+
 Result<> checkMonth(const Command& c, std::string_view flag, std::string_view value) {
   if (value.empty() || isMonth(value)) return {};
   return fail(usagef(c, "--{} must be YYYY-MM", flag));
@@ -54,12 +64,6 @@ Result<> checkChoice(const Command& c, std::string_view flag, std::string_view v
                      const std::vector<std::string>& choices) {
   if (value.empty()) return {};
   return oneOfFlag(c, flag, value, choices);
-}
-
-Result<> somethingGiven(const Command& c, std::initializer_list<std::string_view> flags) {
-  for (std::string_view flag : flags)
-    if (c.changed(flag)) return {};
-  return fail(usagef(c, "nothing to change; pass at least one flag"));
 }
 
 }  // namespace budgora::cmd::kit

@@ -15,7 +15,7 @@
 //                     .fields = &kAddFields, .args = exactly(2), .finish = fromArgs,
 //                     .done = recordedLine})
 //       .edit<fields>({.shortHelp = "Change an income", .fields = &kFields,
-//                      .done = kit::savedLine("income")})
+//                      .done = kit::saved("income")})
 //       .remove("Delete one or more income records (each can be undone)")
 //       .build();
 #pragma once

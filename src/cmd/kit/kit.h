@@ -1,12 +1,13 @@
 // What every command group is built from, so that a group reads like a form:
 // its flag records, how they become a request (pure functions), its printers,
-// and a constructor that hands these to the scaffolds below.
+// and the scaffolds below, which kit::group (group.h) puts together.
 //
 //   const kit::resource kIncome{.noun = "income", .path = "income", .item = "income"};
-//   c->add(kit::getCmd(kIncome, "Show one income record", printIncome));
 //   c->add(kit::deleteManyCmd(kIncome, "Delete one or more income records"));
 #pragma once
 
+#include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,17 @@ void bindPage(Command& c, gatherFlags& f, const pageHelp& help = {});
 // "--limit must be 1-200".
 Result<> checkLimit(const Command& c, int limit);
 
+// A number flag that must lie between two bounds, so that its name and its
+// bounds are written once: `bind` makes the flag, `check` says
+// "--<name> must be <least>-<most>" for a value outside them.
+struct boundedInt {
+  std::string_view name;
+  int least, most;
+
+  Flag& bind(Command& c, int& value, std::string help) const;
+  Result<> check(const Command& c, int value) const;
+};
+
 // --month, --from and --to.
 struct periodFlags {
   std::string month, from, to;
@@ -70,9 +82,20 @@ Result<> requireDate(const Command& c, std::string_view flag, std::string_view v
 Result<> checkChoice(const Command& c, std::string_view flag, std::string_view value,
                      const std::vector<std::string>& choices);
 
-// "nothing to change; pass at least one flag" unless one of the flags of an
-// edit is on the command line: an edit fails before it looks anything up.
-Result<> somethingGiven(const Command& c, std::initializer_list<std::string_view> flags);
+// What the user handed over (a file, stdin, a JSON text) that cannot be used
+// is a usage error of the command: `TRY(kit::asUsage(c, read()))`. With
+// `what`, its message reads "<what>: <why>".
+template <class T>
+Result<T> asUsage(const Command& c, Result<T> r, std::string_view what = {}) {
+  if (r) return r;
+  if (what.empty()) return fail(usageError(c, r.error()));
+  return fail(usagef(c, "{}: {}", what, r.error().message()));
+}
+template <class T>
+Result<T> asUsage(const Command& c, std::expected<T, std::string> r) {
+  if (r) return std::move(*r);
+  return fail(usageError(c, r.error()));
+}
 
 // The first failure of checks already made, in the order given.
 inline Result<> firstFailure(std::initializer_list<Result<>> checks) {
@@ -199,26 +222,12 @@ class body {
 // as it is, then every failure of the body classified.
 RunFn onRoot(runner body);
 
-// The printer of one answer (the whole answer; most read answer[item]).
-using printer = std::function<void(const Context&, const app&, const jsonx::Value&)>;
 // The success line of a write from its answer.
 using doneFn = std::function<void(const Context&, const app&, const jsonx::Value&)>;
-
-// `get <id>`: GET the item and print it, or the answer with --json.
-std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printer print);
 
 // Sends a write with its spinner and prints its done line (or the answer).
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
                std::string_view path, Body payload, const doneFn& done);
-
-// `edit <id>`: the id checked first, then the change the flags make (nothing
-// to change, a name that does not resolve), then PATCH with "Saving".
-Result<> editItem(const Context& ctx, app& a, const Command& c, const resource& r,
-                  std::string_view id, const std::function<Result<jsonx::Object>()>& change,
-                  const doneFn& done);
-// The done line "Saved <description> · <amount>" of the item under `key`, with
-// its undo hint.
-doneFn savedLine(std::string key);
 
 // Deletes every id after `confirm`, side by side, reporting under "deleted"
 // with "Deleted <id> · <undo hint>".
@@ -231,6 +240,11 @@ std::unique_ptr<Command> deleteManyCmd(const resource& r, std::string shortHelp,
 
 // --yes/-y ("do not ask for confirmation"), owned by the command.
 bool& yesFlag(Command& c);
+
+// --timeout with its default, owned by the command: the run wrapper reads it
+// from the command line, so no verb keeps it.
+void timeoutFlag(Command& c, std::chrono::minutes byDefault,
+                 std::string help = "give up after this long");
 
 // Sends DELETE to `path` after `confirm` asks `question`, with the spinner
 // "Deleting", and prints `done` (or the answer with --json).
@@ -260,12 +274,6 @@ Result<> list(const Context& ctx, app& a, const listing& l,
 Result<> gather(const Context& ctx, const app& a, std::string_view label, std::string_view path,
                 const gatherFlags& g, const std::vector<std::function<void()>>& beside,
                 const std::function<void(const jsonx::Value&)>& print);
-
-// One GET under a spinner with the lookups its printer needs run beside it;
-// then `show` (the answer with --json, else `print`).
-Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
-                    const std::vector<std::function<void()>>& beside,
-                    const std::function<void(const jsonx::Value&)>& print);
 
 // ---- Detail views ----
 

@@ -1,40 +1,12 @@
+#include "cli/duration.h"
 #include "cmd/kit/kit.h"
 
 namespace budgora::cmd::kit {
-
-std::unique_ptr<Command> getCmd(const resource& r, std::string shortHelp, printer print) {
-  auto c = Command::make("get <id>", std::move(shortHelp));
-  c->args(exactly(1));
-  c->run(run([r, print = std::move(print)](const Context& ctx, app& a, Command& cmd,
-                                           std::vector<std::string> args) -> Result<> {
-    auto path = TRY(r.itemPath(cmd, args[0]));
-    auto v = TRY(a.load(ctx, "Loading", "GET", path));
-    return a.show(v, [&] { print(ctx, a, v); });
-  }));
-  return c;
-}
 
 Result<> write(const Context& ctx, app& a, std::string_view label, std::string_view method,
                std::string_view path, Body payload, const doneFn& done) {
   auto v = TRY(a.load(ctx, label, method, path, std::move(payload)));
   return a.show(v, [&] { done(ctx, a, v); });
-}
-
-Result<> editItem(const Context& ctx, app& a, const Command& c, const resource& r,
-                  std::string_view id, const std::function<Result<jsonx::Object>()>& change,
-                  const doneFn& done) {
-  auto path = TRY(r.itemPath(c, id));
-  auto body = TRY(change());
-  return write(ctx, a, "Saving", "PATCH", path, std::move(body), done);
-}
-
-doneFn savedLine(std::string key) {
-  return [key = std::move(key)](const Context& ctx, const app& a, const jsonx::Value& v) {
-    const jsonx::Value& item = jsonx::Get(v, key);
-    a.done(fmt::format("Saved {} · {}", clean(jsonx::Str(item, "description")),
-                       money(jsonx::Str(item, "amount"), a.mainCurrency(ctx))),
-           undoHint(v));
-  };
 }
 
 Result<> deleteMany(const Context& ctx, app& a, const Command& c, const resource& r, bool yes,
@@ -60,6 +32,11 @@ bool& yesFlag(Command& c) {
   auto& yes = c.own<bool>(false);
   c.flag(yes, "yes", "do not ask for confirmation").shorthand('y');
   return yes;
+}
+
+void timeoutFlag(Command& c, std::chrono::minutes byDefault, std::string help) {
+  auto& timeout = c.own<std::string>(formatDuration(byDefault));
+  c.durationFlag(timeout, "timeout", std::move(help));
 }
 
 Result<> deleteOne(const Context& ctx, app& a, const Command& c, bool yes,
@@ -135,14 +112,6 @@ Result<> gather(const Context& ctx, const app& a, std::string_view label, std::s
   doc.set("items", TRY(std::move(items)));
   const jsonx::Value v(std::move(doc));
   return a.show(v, [&] { print(v); });
-}
-
-Result<> showBeside(const Context& ctx, app& a, std::string_view label, std::string_view path,
-                    const std::vector<std::function<void()>>& beside,
-                    const std::function<void(const jsonx::Value&)>& print) {
-  auto got = TRY(loadAll(ctx, a, label, {std::string(path)}, beside));
-  const jsonx::Value& doc = got.front();
-  return a.show(doc, [&] { print(doc); });
 }
 
 void detail::print(const ui::Term& t) const {

@@ -18,10 +18,17 @@ class screen {
   explicit screen(const app& a) : a_(a) {}
 
   const ui::Term& out() const { return a_.out; }
+  // The error stream, for a command whose report goes there (a tool's
+  // refusal, a run's summary) so that stdout stays the result alone.
+  const ui::Term& errs() const { return a_.errs; }
+  // --quiet: notes and summaries on the error stream stay unsaid.
+  bool quiet() const { return a_.quiet; }
   // The stream under `out`, for a table's print.
   std::ostream& stream() const { return *a_.stdOut; }
   // A note on the error stream (hidden by --quiet): "No income matches."
   void info(std::string_view msg) const { a_.infoText(msg); }
+  // "! msg" (always shown, --quiet or not).
+  void warn(std::string_view msg) const { a_.warnText(msg); }
   // The success line of a write and its detail line.
   void done(std::string_view line, std::string_view detail = {}) const { a_.done(line, detail); }
   // "N more: --cursor X" under a page, or `text` alone on the last one.

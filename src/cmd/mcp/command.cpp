@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fmt/format.h>
+
 #include "app/classify.h"
 #include "cli/usage.h"
+#include "cmd/kit/kit.h"
 #include "cmd/mcp/server.h"
 #include "core/text.h"
 
@@ -37,12 +40,14 @@ constexpr const char* kMCPExample =
     "  budgora mcp --read-only\n"
     "  budgora mcp --tools list_expenses,add_expense,undo --concurrency 4";
 
+constexpr kit::boundedInt kConcurrency{"concurrency", 1, 32};
+constexpr kit::boundedInt kPageSize{"page-size", 1, 1000};
+
 struct MCPFlags {
   std::string tools;
   bool readOnly = false;
   int concurrency = 8;
   int pageSize = 50;
-  std::string timeout = formatDuration(std::chrono::minutes(10));
 };
 
 volatile std::sig_atomic_t gTerminated = 0;
@@ -109,8 +114,8 @@ bool readAll(mcp::Server& s, const std::function<bool()>& stop) {
 }
 
 Result<> serve(const Context& ctx, Command& c, const MCPFlags& f) {
-  if (f.concurrency < 1 || f.concurrency > 32) return fail(usagef(c, "--concurrency must be 1-32"));
-  if (f.pageSize < 1 || f.pageSize > 1000) return fail(usagef(c, "--page-size must be 1-1000"));
+  TRY(kConcurrency.check(c, f.concurrency));
+  TRY(kPageSize.check(c, f.pageSize));
   mcp::Options o;
   o.policy.only = names(f.tools);
   if (!f.tools.empty() && o.policy.only.empty())
@@ -145,9 +150,11 @@ std::unique_ptr<Command> newMCPCmd() {
   auto& f = c->own<MCPFlags>();
   c->flag(f.tools, "tools", "serve only these tools (comma-separated names)");
   c->flag(f.readOnly, "read-only", "serve only the tools that cannot change data");
-  c->flag(f.concurrency, "concurrency", "tool calls run at once, 1-32");
-  c->flag(f.pageSize, "page-size", "tools per tools/list page").hide();
-  c->durationFlag(f.timeout, "timeout", "give up on one tool call after this long");
+  kConcurrency.bind(
+      *c, f.concurrency,
+      fmt::format("tool calls run at once, {}-{}", kConcurrency.least, kConcurrency.most));
+  kPageSize.bind(*c, f.pageSize, "tools per tools/list page").hide();
+  kit::timeoutFlag(*c, std::chrono::minutes(10), "give up on one tool call after this long");
   c->args(noArgs());
   c->run([&f](const Context& ctx, Command& cmd, std::vector<std::string>) -> Result<> {
     return serve(ctx, cmd, f);

@@ -28,11 +28,9 @@ Result<agents::Catalogue> CatalogueCache::get(const Context& ctx, const app& a) 
   std::lock_guard lock(mu_);
   const auto now = std::chrono::steady_clock::now();
   if (cached_ && now - at_ < kCatalogueLife) return *cached_;
-  auto c = agents::loadCatalogue(ctx, a);
-  if (!c) return fail(c.error());
-  cached_ = *c;
+  cached_ = TRY(agents::loadCatalogue(ctx, a));
   at_ = now;
-  return c;
+  return *cached_;
 }
 
 Result<const app*> LazyApp::get() {
@@ -187,12 +185,10 @@ std::string Server::reply(const Message& m, jsonx::Value result, bool isStateles
 }
 
 Result<std::pair<const app*, agents::Catalogue>> Server::catalogue(const Context& ctx) {
-  auto a = app_.get();
-  if (!a) return fail(a.error());
-  auto c = catalogue_.get(ctx, **a);
-  if (!c) return fail(c.error());
-  warnUnknownNames(**a, *c);
-  return std::pair{*a, std::move(*c)};
+  const app* a = TRY(app_.get());
+  agents::Catalogue c = TRY(catalogue_.get(ctx, *a));
+  warnUnknownNames(*a, c);
+  return std::pair{a, std::move(c)};
 }
 
 void Server::warnUnknownNames(const app& a, const agents::Catalogue& c) {

@@ -25,59 +25,9 @@ struct Flags {
   bool check = false;
 };
 
-Result<> emit(Command& c, const std::string& running, const std::string& latest, bool updated,
-              const std::string& path = "") {
-  jsonx::Object doc;
-  doc.set("latest", latest);
-  if (!path.empty()) doc.set("path", path);
-  doc.set("updated", updated);
-  doc.set("version", running);
-  return output::JSON(c.out(), doc);
-}
-
 ui::Spinner spin(Command& c, const std::string& label) {
   if (c.globals().quiet) return ui::Nowhere().Spin(label);
   return ui::New(c.errStream(), c.errFd()).Spin(label);
-}
-
-Result<> sayLatest(Command& c, const std::string& running, const std::string& latest) {
-  if (c.globals().json) return emit(c, running, latest, false);
-  ui::Term t = ui::New(c.out(), c.outFd());
-  if (t.Color)
-    t.Println(t.Success("budgora " + t.Bold(running) + " is the latest version"));
-  else
-    t.Write(fmt::format("budgora {} is the latest version\n", running));
-  t.Flush();
-  return {};
-}
-
-Result<> sayAvailable(Command& c, const std::string& running, const std::string& latest) {
-  if (c.globals().json) return emit(c, running, latest, false);
-  ui::Term t = ui::New(c.out(), c.outFd());
-  if (t.Color)
-    t.Println(t.Yellow("↑") + " budgora " + t.Bold(latest) + " is available " +
-              t.Dim("(you have " + running + ")") + t.Dim(". Run ") + t.Accent("budgora update") +
-              t.Dim(" to install it."));
-  else
-    t.Write(
-        fmt::format("budgora {} is available (installed: {}); run `budgora update` to install it\n",
-                    latest, running));
-  t.Flush();
-  return {};
-}
-
-Result<> sayInstalled(Command& c, const std::string& running, const std::string& latest,
-                      const std::string& path, bool older) {
-  if (c.globals().json) return emit(c, running, latest, true, path);
-  ui::Term t = ui::New(c.out(), c.outFd());
-  if (t.Color) {
-    t.Println(t.Success("Updated budgora " + t.Dim(running) + " → " + t.Bold(latest)));
-    if (older) t.Println("  " + t.Dim("The release was rolled back, so this is an older version."));
-  } else {
-    t.Write(fmt::format("updated budgora {} to {} ({})\n", running, latest, path));
-  }
-  t.Flush();
-  return {};
 }
 
 Err classified(const std::string& prefix, const Err& cause) {
@@ -103,8 +53,10 @@ Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
   s.Stop();
   if (!latest) return fail(classified("cannot check for updates", latest.error()));
   const update::Version next = update::Parse(*latest);
-  if (update_cmd::upToDate(next, have)) return sayLatest(c, running, *latest);
-  if (f.check) return sayAvailable(c, running, *latest);
+  const ui::Term out = ui::New(c.out(), c.outFd());
+  const update_cmd::said said{.running = running, .latest = *latest, .json = c.globals().json};
+  if (update_cmd::upToDate(next, have)) return update_cmd::sayLatest(out, said);
+  if (f.check) return update_cmd::sayAvailable(out, said);
 
   if (std::string why = update::Blocked(running); !why.empty())
     return fail(output::failure(output::Exit::Usage, "cannot update: " + why));
@@ -115,12 +67,61 @@ Result<> runUpdate(const Context& ctx, Command& c, const Flags& f) {
   if (!path && path.error().is(update::ErrUpdateRunning))
     return fail(output::failure(output::Exit::Unavailable, path.error().message()));
   if (!path) return fail(classified("update failed", path.error()));
-  return sayInstalled(c, running, *latest, path->string(), update::Compare(next, have) < 0);
+  return update_cmd::sayInstalled(out, said, path->string(), update::Compare(next, have) < 0);
 }
 
 }  // namespace
 
 namespace update_cmd {
+
+namespace {
+
+Result<> emit(const ui::Term& t, const said& s, bool updated, const std::string& path = "") {
+  jsonx::Object doc;
+  doc.set("latest", s.latest);
+  if (!path.empty()) doc.set("path", path);
+  doc.set("updated", updated);
+  doc.set("version", s.running);
+  return output::JSON(*t.W, doc);
+}
+
+}  // namespace
+
+Result<> sayLatest(const ui::Term& t, const said& s) {
+  if (s.json) return emit(t, s, false);
+  if (t.Color)
+    t.Println(t.Success("budgora " + t.Bold(s.running) + " is the latest version"));
+  else
+    t.Write(fmt::format("budgora {} is the latest version\n", s.running));
+  t.Flush();
+  return {};
+}
+
+Result<> sayAvailable(const ui::Term& t, const said& s) {
+  if (s.json) return emit(t, s, false);
+  if (t.Color)
+    t.Println(t.Yellow("↑") + " budgora " + t.Bold(s.latest) + " is available " +
+              t.Dim("(you have " + s.running + ")") + t.Dim(". Run ") + t.Accent("budgora update") +
+              t.Dim(" to install it."));
+  else
+    t.Write(
+        fmt::format("budgora {} is available (installed: {}); run `budgora update` to install it\n",
+                    s.latest, s.running));
+  t.Flush();
+  return {};
+}
+
+Result<> sayInstalled(const ui::Term& t, const said& s, const std::string& path, bool older) {
+  if (s.json) return emit(t, s, true, path);
+  if (t.Color) {
+    t.Println(t.Success("Updated budgora " + t.Dim(s.running) + " → " + t.Bold(s.latest)));
+    if (older) t.Println("  " + t.Dim("The release was rolled back, so this is an older version."));
+  } else {
+    t.Write(fmt::format("updated budgora {} to {} ({})\n", s.running, s.latest, path));
+  }
+  t.Flush();
+  return {};
+}
 
 bool upToDate(const update::Version& latest, const update::Version& running) {
   int cmp = update::Compare(latest, running);
