@@ -89,15 +89,14 @@ Result<std::string> resolveAPIURL(std::string_view flagValue) {
 // ---- The app ----
 
 Result<app> newApp(const Command& c) {
-  auto url = resolveAPIURL(c.globals().apiURL);
-  if (!url) return fail(url.error());
-  auto st = store::Open(*url, c.errStream());
+  auto url = TRY(resolveAPIURL(c.globals().apiURL));
+  auto st = store::Open(url, c.errStream());
   if (!st) return fail(recordErr(output::Exit::Usage, st.error()));
-  auto lock = store::LockPath(*url);
+  auto lock = store::LockPath(url);
   if (!lock) return fail(recordErr(output::Exit::Unavailable, lock.error()));
 
   auto http = httpclient::Client::New(c.globals().version);
-  auto session = std::make_shared<auth::Session>(*url, http, *st, lock->string());
+  auto session = std::make_shared<auth::Session>(url, http, *st, lock->string());
   if (!envOr("BUDGORA_CLI_DEBUG").empty()) {
     std::ostream* err = &c.errStream();
     session->OnRefresh = [err] {
@@ -105,7 +104,7 @@ Result<app> newApp(const Command& c) {
       err->flush();
     };
   }
-  app a{.apiURL = *url,
+  app a{.apiURL = url,
         .http = http,
         .store = *st,
         .session = std::move(session),
@@ -192,21 +191,20 @@ scopedAppFactory::~scopedAppFactory() { factorySlot() = std::move(previous_); }
 RunFn run(runner body) {
   return [body = std::move(body)](const Context& ctx, Command& c,
                                   std::vector<std::string> args) -> Result<> {
-    auto a = makeApp(c);
-    if (!a) return fail(a.error());
+    auto a = TRY(makeApp(c));
     const std::chrono::nanoseconds timeout = timeoutFor(c);
     // A deadline beyond what the clock can hold is no deadline at all.
     constexpr auto kFar = std::chrono::hours(24 * 365 * 100);
     Context derived = timeout < kFar ? ctx.withTimeout(timeout) : ctx.withCancel();
     Result<> r;
     try {
-      r = body(derived, *a, c, std::move(args));
+      r = body(derived, a, c, std::move(args));
     } catch (const std::exception& e) {
       r = fail(e.what());
     } catch (...) {
       r = fail("unexpected failure");
     }
-    if (a->changedData()) c.globals().changedData = true;
+    if (a.changedData()) c.globals().changedData = true;
     // A silent record has already reported the end itself, its one JSON
     // document included; a time-out record on top would be a second one.
     const output::Error* own = r ? nullptr : output::recordOf(r.error());

@@ -88,9 +88,8 @@ PageText::Writer pageWriter() {
     std::string text;
     text.reserve(answer.size() + answer.size() / 2);
     if (rekey->Append(answer, text, 2, 1)) return text;
-    auto page = decoded(answer);
-    if (!page) return fail(page.error());
-    return itemsText(*page);
+    auto page = TRY(decoded(answer));
+    return itemsText(page);
   };
 }
 
@@ -108,11 +107,9 @@ Result<> walkPages(const app& a, const Context& ctx, std::string_view path, int 
   for (;;) {
     std::string p = first;
     if (!cursor.empty()) p += "&cursor=" + httpclient::QueryEscape(cursor);
-    auto answer = a.send(ctx, "GET", p);
-    if (!answer) return fail(answer.error());
-    auto next = read(answer->body);
-    if (!next) return fail(next.error());
-    cursor = std::move(*next);
+    auto answer = TRY(a.send(ctx, "GET", p));
+    auto next = TRY(read(answer.body));
+    cursor = std::move(next);
     if (cursor.empty()) return {};
     if (!seen.insert(cursor).second)
       return fail(output::failure(
@@ -278,9 +275,8 @@ Result<Answer> app::transfer(const Context& ctx, std::string_view method, std::s
 
 Result<jsonx::Value> app::fetch(const Context& ctx, std::string_view method, std::string_view path,
                                 const Body& body) const {
-  auto a = send(ctx, method, path, body);
-  if (!a) return fail(a.error());
-  return decoded(a->body);
+  auto a = TRY(send(ctx, method, path, body));
+  return decoded(a.body);
 }
 
 Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::string_view method,
@@ -294,12 +290,11 @@ Result<jsonx::Value> app::load(const Context& ctx, std::string_view label, std::
 Result<> app::eachPage(const Context& ctx, std::string_view path, int pageSize,
                        const std::function<bool(jsonx::Array&)>& take) const {
   return walkPages(*this, ctx, path, pageSize, [&](std::string& body) -> Result<std::string> {
-    auto page = decoded(body);
-    if (!page) return fail(page.error());
+    auto page = TRY(decoded(body));
     jsonx::Array none;
-    jsonx::Array* items = itemsOf(*page);
+    jsonx::Array* items = itemsOf(page);
     if (!take(items ? *items : none)) return std::string();
-    return cursorOf(*page);
+    return cursorOf(page);
   });
 }
 
@@ -333,10 +328,9 @@ Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) co
       pages.add(std::move(body));
       return got->nextCursor.empty() ? std::move(got->next_cursor) : std::move(got->nextCursor);
     }
-    auto page = decoded(body);
-    if (!page) return fail(page.error());
-    pages.addWritten(itemsText(*page));
-    return cursorOf(*page);
+    auto page = TRY(decoded(body));
+    pages.addWritten(itemsText(page));
+    return cursorOf(page);
   });
   auto doc = pages.join();
   // A page that failed came before the failure that ended the walk.
@@ -348,10 +342,9 @@ Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) co
 Result<jsonx::Value> app::page(const Context& ctx, std::string_view path, int pageSize, bool all,
                                std::string_view cursor) const {
   if (all) {
-    auto items = pageAll(ctx, path, kAllPageSize, 0);
-    if (!items) return fail(items.error());
+    auto items = TRY(pageAll(ctx, path, kAllPageSize, 0));
     jsonx::Object o;
-    o.set("items", std::move(*items));
+    o.set("items", std::move(items));
     o.set("nextCursor", nullptr);
     return jsonx::Value(std::move(o));
   }
@@ -486,7 +479,7 @@ Result<> app::reportMany(const std::vector<std::string>& ids, const std::vector<
     doc.set("ok", failures.empty());
     doc.set(std::string(key), std::move(succeeded));
     doc.set("failed", std::move(failed));
-    if (auto w = emit(doc); !w) return w;
+    TRY(emit(doc));
   } else {
     for (const auto& [id, v] : successes) done(line ? line(id, *v) : id);
     for (const auto& [id, rec] : failures) {

@@ -49,11 +49,10 @@ Result<streamAnswer> transferStream(const Context& ctx, const app& a, const std:
     return more;
   };
   if (a.transport) {
-    auto ans = a.transport(ctx, call{method, url, body});
-    if (!ans) return fail(ans.error());
-    sink(ans->body);
-    got.status = ans->status;
-    got.headers = std::move(ans->headers);
+    auto ans = TRY(a.transport(ctx, call{method, url, body}));
+    sink(ans.body);
+    got.status = ans.status;
+    got.headers = std::move(ans.headers);
     return got;
   }
   auto factory = [&]() -> Result<httpclient::Request> {

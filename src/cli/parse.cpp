@@ -276,7 +276,7 @@ Result<> executeTree(Command& root, const std::vector<std::string>& args) {
   // is an unknown command: say so before its flags are looked at.
   if (c.hasSubcommands() && c.argCheck() && !found.words.empty() && !found.help &&
       !found.unknownFlagFirst) {
-    if (auto r = c.argCheck()(c, found.words); !r) return r;
+    TRY(c.argCheck()(c, found.words));
   }
 
   bool help = false;
@@ -290,7 +290,7 @@ Result<> executeTree(Command& root, const std::vector<std::string>& args) {
     return {};
   }
   if (c.argCheck()) {
-    if (auto r = c.argCheck()(c, *positionals); !r) return r;
+    TRY(c.argCheck()(c, *positionals));
   }
   if (const PreRunFn* pre = c.nearestPreRun()) (*pre)(c);
   return c.runFn()(c.context(), c, std::move(*positionals));

@@ -375,9 +375,8 @@ class Call {
     setOptions();
     if (auto r = setBody(); !r) return fail(r.error());
     set(CURLOPT_HTTPHEADER, headerList_.get());
-    auto rc = perform(ctx);
-    if (!rc) return fail(rc.error());
-    return outcome(*rc);
+    auto rc = TRY(perform(ctx));
+    return outcome(rc);
   }
 
  private:

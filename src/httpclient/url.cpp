@@ -66,12 +66,11 @@ Result<std::string> QueryUnescape(std::string_view s) {
     }
   }
   if (plus.empty()) return std::string();
-  auto c = detail::curl();
-  if (!c) return fail(c.error());
+  auto c = TRY(detail::curl());
   int len = 0;
-  char* raw = (*c)->easyUnescape(nullptr, plus.data(), static_cast<int>(plus.size()), &len);
+  char* raw = c->easyUnescape(nullptr, plus.data(), static_cast<int>(plus.size()), &len);
   if (!raw) return fail("out of memory");
-  std::unique_ptr<char, decltype((*c)->free)> out(raw, (*c)->free);
+  std::unique_ptr<char, decltype(c->free)> out(raw, c->free);
   return std::string(out.get(), static_cast<size_t>(len));
 }
 
@@ -87,9 +86,8 @@ std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& f
 }
 
 Result<URLParts> ParseURL(std::string_view url) {
-  auto loaded = detail::curl();
-  if (!loaded) return fail(loaded.error());
-  const CurlApi& c = **loaded;
+  auto loaded = TRY(detail::curl());
+  const CurlApi& c = *loaded;
   std::unique_ptr<CURLU, decltype(c.urlCleanup)> u(c.url(), c.urlCleanup);
   if (!u) return fail("out of memory");
   std::string text(url);

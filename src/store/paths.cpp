@@ -62,9 +62,8 @@ Result<fs::path> ConfigDirPath() {
 }
 
 Result<fs::path> ConfigDir() {
-  auto where = ConfigDirPath();
-  if (!where) return fail(where.error());
-  fs::path dir = *where;
+  auto where = TRY(ConfigDirPath());
+  fs::path dir = where;
   if (auto r = makeDirs(dir); !r)
     return fail(Err::wrapf(ErrLocal, "cannot create " + dir.string(), r.error()));
   tighten(dir);

@@ -51,12 +51,11 @@ bool debugOn() {
 }  // namespace
 
 Result<int> spawn(const fs::path& dir) {
-  auto exe = Executable();
-  if (!exe) return fail(exe.error());
+  auto exe = TRY(Executable());
   const fs::path log = dir / "update.log";
   int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(log.string() + ": " + std::strerror(errno));
-  auto pid = startProgram(exe->string(), {"__self-update"}, currentEnviron(), fd, fd);
+  auto pid = startProgram(exe.string(), {"__self-update"}, currentEnviron(), fd, fd);
   ::close(fd);
   if (!pid) return fail(pid.error());
   return *pid;

@@ -56,11 +56,9 @@ Result<Version> fetchLatest(const Context& ctx, const httpclient::Client& c,
 }
 
 Result<std::string> Latest(const Context& ctx, const httpclient::Client& c) {
-  auto base = baseURL();
-  if (!base) return fail(base.error());
-  auto v = fetchLatest(ctx, c, base->url);
-  if (!v) return fail(v.error());
-  return v->text();
+  auto base = TRY(baseURL());
+  auto v = TRY(fetchLatest(ctx, c, base.url));
+  return v.text();
 }
 
 }  // namespace budgora::update

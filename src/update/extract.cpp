@@ -86,22 +86,20 @@ Result<ArchivePtr> open(const ArchiveApi& la, const std::filesystem::path& file,
 
 Result<std::unique_ptr<Program>> extract(const std::filesystem::path& file, bool zip) {
   const std::string name = zip ? "budgora.exe" : "budgora";
-  auto lib = detail::libarchive();
-  if (!lib) return fail(lib.error());
-  const ArchiveApi& la = **lib;
-  auto a = open(la, file, zip);
-  if (!a) return fail(a.error());
+  auto lib = TRY(detail::libarchive());
+  const ArchiveApi& la = *lib;
+  auto a = TRY(open(la, file, zip));
   archive_entry* e = nullptr;
   while (true) {
-    int rc = la.nextHeader(a->get(), &e);
+    int rc = la.nextHeader(a.get(), &e);
     if (rc == ARCHIVE_EOF) break;
-    if (rc < ARCHIVE_WARN) return fail(archiveError(la, a->get()));
+    if (rc < ARCHIVE_WARN) return fail(archiveError(la, a.get()));
     const char* path = la.entryPathname(e);
     if (!path || cleaned(path) != name || !regularFile(la, e)) continue;
     int64_t size = la.entrySize(e);
     if (!la.entrySizeIsSet(e) || size < 0 || static_cast<uint64_t>(size) > kMaxArchive)
       return fail(fmt::format("{} is larger than {} bytes", name, kMaxArchive));
-    return std::make_unique<ArchiveProgram>(std::move(*a), static_cast<uint64_t>(size));
+    return std::make_unique<ArchiveProgram>(std::move(a), static_cast<uint64_t>(size));
   }
   return fail(fmt::format("no {} in the archive", name));
 }

@@ -87,21 +87,18 @@ Result<fs::path> installAt(const Context& ctx, const httpclient::Client& c, cons
                            std::string_view version, bool loopbackHTTP, const fs::path& target) {
   if (sodium_init() < 0) return fail("cannot initialise libsodium");
   const std::string dir = fmt::format("{}/cli/v{}/", base, version);
-  auto list = fetchText(ctx, c, dir + "checksums.txt", kMaxChecksums);
-  if (!list) return fail(list.error());
+  auto list = TRY(fetchText(ctx, c, dir + "checksums.txt", kMaxChecksums));
   auto sig = fetchText(ctx, c, dir + "checksums.txt.sig", kMaxSignature);
   if (!sig) return fail(Err::wrapf("cannot get the release signature", sig.error()));
-  if (auto v = verifyChecksums(*list, *sig, loopbackHTTP); !v) return fail(v.error());
+  if (auto v = verifyChecksums(list, *sig, loopbackHTTP); !v) return fail(v.error());
   const std::string name = archiveName();
-  auto want = checksumFor(*list, name);
-  if (!want) return fail(want.error());
+  auto want = TRY(checksumFor(list, name));
 
   TempFile archive;
-  auto got = fetchArchive(ctx, c, dir + name, archive);
-  if (!got) return fail(got.error());
-  if (*got != *want)
-    return fail(Err::of(
-        ErrRejected, fmt::format("{}: SHA-256 is {}, checksums.txt says {}", name, *got, *want)));
+  auto got = TRY(fetchArchive(ctx, c, dir + name, archive));
+  if (got != want)
+    return fail(Err::of(ErrRejected,
+                        fmt::format("{}: SHA-256 is {}, checksums.txt says {}", name, got, want)));
 
   auto program = extract(archive.path, false);
   if (!program) return fail(Err::wrapf(name, program.error()));
@@ -116,23 +113,18 @@ Result<fs::path> installAt(const Context& ctx, const httpclient::Client& c, cons
 
 Result<fs::path> install(const Context& ctx, const httpclient::Client& c, const std::string& base,
                          std::string_view version, bool loopbackHTTP) {
-  auto exe = Executable();
-  if (!exe) return fail(exe.error());
-  return installAt(ctx, c, base, version, loopbackHTTP, *exe);
+  auto exe = TRY(Executable());
+  return installAt(ctx, c, base, version, loopbackHTTP, exe);
 }
 
 Result<fs::path> Install(const Context& ctx, const httpclient::Client& c,
                          std::string_view version) {
-  auto dir = store::ConfigDir();
-  if (!dir) return fail(dir.error());
-  auto lock = lockRun(*dir);
-  if (!lock) return fail(lock.error());
+  auto dir = TRY(store::ConfigDir());
+  TRY(lockRun(dir));
   const Context limited = ctx.withTimeout(std::chrono::minutes(5));
-  auto base = baseURL();
-  if (!base) return fail(base.error());
-  auto path = install(limited, c, base->url, version, base->loopbackHTTP);
-  if (!path) return fail(path.error());
-  changeState(*dir, std::chrono::seconds(5), [](State& s) {
+  auto base = TRY(baseURL());
+  auto path = TRY(install(limited, c, base.url, version, base.loopbackHTTP));
+  changeState(dir, std::chrono::seconds(5), [](State& s) {
     s.lastCheck = std::chrono::system_clock::now();
     return true;
   });

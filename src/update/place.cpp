@@ -24,11 +24,10 @@ Err sysErr(std::string_view what, int e) {
 Result<> copyInto(int fd, Program& r) {
   std::vector<char> buf(64 * 1024);
   while (true) {
-    auto n = r.read(buf.data(), buf.size());
-    if (!n) return fail(n.error());
-    if (*n == 0) return {};
-    for (size_t off = 0; off < *n;) {
-      ssize_t w = ::write(fd, buf.data() + off, *n - off);
+    auto n = TRY(r.read(buf.data(), buf.size()));
+    if (n == 0) return {};
+    for (size_t off = 0; off < n;) {
+      ssize_t w = ::write(fd, buf.data() + off, n - off);
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) return fail(sysErr("write", errno));
       off += static_cast<size_t>(w);

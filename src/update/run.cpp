@@ -15,9 +15,8 @@ Result<> Run(const Context& ctx, std::string_view version, const httpclient::Cli
     log(fmt::format("auto update is {}; nothing to do", status));
     return {};
   }
-  auto dir = store::ConfigDir();
-  if (!dir) return fail(dir.error());
-  auto lock = lockRun(*dir);
+  auto dir = TRY(store::ConfigDir());
+  auto lock = lockRun(dir);
   if (!lock && lock.error().is(ErrUpdateRunning)) {
     log("another update is running");
     return {};
@@ -25,13 +24,11 @@ Result<> Run(const Context& ctx, std::string_view version, const httpclient::Cli
   if (!lock) return fail(lock.error());
 
   const Context limited = ctx.withTimeout(std::chrono::minutes(5));
-  auto base = baseURL();
-  if (!base) return fail(base.error());
-  auto latest = fetchLatest(limited, c, base->url);
-  if (!latest) return fail(latest.error());
+  auto base = TRY(baseURL());
+  auto latest = TRY(fetchLatest(limited, c, base.url));
   const Version running = Parse(version);
-  const std::string next = latest->text();
-  switch (Compare(*latest, running)) {
+  const std::string next = latest.text();
+  switch (Compare(latest, running)) {
     case 0:
       log(fmt::format("{} is the latest version", version));
       return {};
@@ -41,10 +38,9 @@ Result<> Run(const Context& ctx, std::string_view version, const httpclient::Cli
     default:
       log(fmt::format("updating {} to {}", version, next));
   }
-  auto path = install(limited, c, base->url, next, base->loopbackHTTP);
-  if (!path) return fail(path.error());
-  log(fmt::format("installed {} at {}; it is used from the next run", next, path->string()));
-  changeState(*dir, std::chrono::seconds(5), [&](State& s) {
+  auto path = TRY(install(limited, c, base.url, next, base.loopbackHTTP));
+  log(fmt::format("installed {} at {}; it is used from the next run", next, path.string()));
+  changeState(dir, std::chrono::seconds(5), [&](State& s) {
     s.installed = next;
     return true;
   });

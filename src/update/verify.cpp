@@ -46,9 +46,8 @@ bool isHex(std::string_view s) {
 
 Result<std::vector<Key>> trustedKeys(bool loopbackHTTP) {
   std::vector<Key> keys;
-  auto builtIn = decodeKey(BUDGORA_RELEASE_PUBKEY_BUILTIN);
-  if (!builtIn) return fail(builtIn.error());
-  keys.push_back(*builtIn);
+  auto builtIn = TRY(decodeKey(BUDGORA_RELEASE_PUBKEY_BUILTIN));
+  keys.push_back(builtIn);
   const char* extra = std::getenv(std::string(kPubkeyEnv).c_str());
   std::string_view text = trimSpace(extra ? extra : "");
   if (text.empty()) return keys;
@@ -74,9 +73,8 @@ bool signedBy(std::string_view list, std::string_view sig, const std::vector<Key
 }
 
 Result<> verifyChecksums(std::string_view list, std::string_view sig, bool loopbackHTTP) {
-  auto keys = trustedKeys(loopbackHTTP);
-  if (!keys) return fail(keys.error());
-  if (!signedBy(list, sig, *keys)) return fail(Err::of(ErrRejected, kUnsigned));
+  auto keys = TRY(trustedKeys(loopbackHTTP));
+  if (!signedBy(list, sig, keys)) return fail(Err::of(ErrRejected, kUnsigned));
   return {};
 }
 

@@ -21,9 +21,8 @@ const kit::resource kBatch{.noun = "change batch", .path = "changes", .item = "b
 }  // namespace
 
 Result<std::string> history::undoPath(const Command& c, std::string_view id) {
-  auto p = kBatch.itemPath(c, id);
-  if (!p) return fail(p.error());
-  return *p + "/undo";
+  auto p = TRY(kBatch.itemPath(c, id));
+  return p + "/undo";
 }
 
 namespace {
