@@ -8,9 +8,8 @@
 //
 //   c->run(run([&f](const Context& ctx, app& a, Command& cmd,
 //                   std::vector<std::string> args) -> Result<> {
-//     auto v = a.load(ctx, "Loading", "GET", "expenses" + query("month", f.month));
-//     if (!v) return fail(v.error());
-//     return a.show(*v, [&] { printExpenses(a, *v); });
+//     auto v = TRY(a.load(ctx, "Loading", "GET", "expenses" + query("month", f.month)));
+//     return a.show(v, [&] { printExpenses(a, v); });
 //   }));
 #pragma once
 

@@ -371,9 +371,9 @@ class Call {
 
   Result<Response> run(const Context& ctx) {
     if (!handles_.easy() || !handles_.multi()) return broken("cannot start a transfer");
-    if (auto r = setHeaders(); !r) return fail(r.error());
+    TRY(setHeaders());
     setOptions();
-    if (auto r = setBody(); !r) return fail(r.error());
+    TRY(setBody());
     set(CURLOPT_HTTPHEADER, headerList_.get());
     auto rc = TRY(perform(ctx));
     return outcome(rc);

@@ -52,7 +52,7 @@ std::string spoken(std::chrono::milliseconds d) {
 template <class T>
 Result<T> bounded(std::chrono::milliseconds limit, const char* what,
                   std::function<Result<T>(secret::Cancellable&)> call) {
-  if (auto r = sessionBus(); !r) return fail(r.error());
+  TRY(sessionBus());
   if (auto r = secret::load(); !r) return fail(keyringError(r.error()));
 
   struct Shared {

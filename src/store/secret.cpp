@@ -98,7 +98,7 @@ void Cancellable::cancel() {
 
 Result<std::optional<std::string>> lookup(const std::string& service, const std::string& account,
                                           Cancellable& c) {
-  if (auto r = load(); !r) return fail(r.error());
+  TRY(load());
   GError* err = nullptr;
   gchar* pw = api().lookup(&kSchema, static_cast<GCancellable*>(c.get()), &err, "service",
                            service.c_str(), "username", account.c_str(), nullptr);
@@ -114,7 +114,7 @@ Result<std::optional<std::string>> lookup(const std::string& service, const std:
 
 Result<> store(const std::string& service, const std::string& account, const std::string& label,
                const std::string& secret, Cancellable& c) {
-  if (auto r = load(); !r) return fail(r.error());
+  TRY(load());
   GError* err = nullptr;
   gboolean ok = api().store(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
                             static_cast<GCancellable*>(c.get()), &err, "service", service.c_str(),
@@ -124,7 +124,7 @@ Result<> store(const std::string& service, const std::string& account, const std
 }
 
 Result<bool> clear(const std::string& service, const std::string& account, Cancellable& c) {
-  if (auto r = load(); !r) return fail(r.error());
+  TRY(load());
   GError* err = nullptr;
   gboolean removed = api().clear(&kSchema, static_cast<GCancellable*>(c.get()), &err, "service",
                                  service.c_str(), "username", account.c_str(), nullptr);
@@ -133,7 +133,7 @@ Result<bool> clear(const std::string& service, const std::string& account, Cance
 }
 
 Result<bool> exists(const std::string& service, const std::string& account, Cancellable& c) {
-  if (auto r = load(); !r) return fail(r.error());
+  TRY(load());
   GError* err = nullptr;
   // Locked items included, nothing unlocked and no secret read.
   GList* found =

@@ -90,7 +90,7 @@ Result<fs::path> installAt(const Context& ctx, const httpclient::Client& c, cons
   auto list = TRY(fetchText(ctx, c, dir + "checksums.txt", kMaxChecksums));
   auto sig = fetchText(ctx, c, dir + "checksums.txt.sig", kMaxSignature);
   if (!sig) return fail(Err::wrapf("cannot get the release signature", sig.error()));
-  if (auto v = verifyChecksums(list, *sig, loopbackHTTP); !v) return fail(v.error());
+  TRY(verifyChecksums(list, *sig, loopbackHTTP));
   const std::string name = archiveName();
   auto want = TRY(checksumFor(list, name));
 
@@ -106,8 +106,8 @@ Result<fs::path> installAt(const Context& ctx, const httpclient::Client& c, cons
   program->reset();
   if (!written) return fail(written.error());
   TempFile fresh{written->string()};
-  if (auto r = checkRuns(ctx, *written, version); !r) return fail(r.error());
-  if (auto r = replace(*written, target); !r) return fail(r.error());
+  TRY(checkRuns(ctx, *written, version));
+  TRY(replace(*written, target));
   return target;
 }
 
