@@ -24,6 +24,10 @@ control() { curl -sS --fail --noproxy 127.0.0.1 -H 'Content-Type: application/js
 b categories add Tea --budget 40 >/dev/null
 expense=$(b --json expenses add 3.50 "Tea" --category Tea | jq -r .expense.id)
 income=$(b --json income add 5000 "Salary" --kind salary | jq -r .income.id)
+b accounts add "Savings" --kind savings >/dev/null
+b assets add "Flat" --kind property --value 300000 >/dev/null
+b people set Ana --settles-up >/dev/null
+b subscriptions add Music 9.99 >/dev/null
 
 # command line | least depth. A name typed (--category) needs its list before
 # the write that carries its id; everything else can go in one round.
@@ -48,8 +52,27 @@ cases=(
   "home|1"
   "history|1"
   "planned|1"
+  "planned add 100 Bonus --date 2027-06-01|1"
   "people|1"
+  "people show Ana|2"
+  "people lent Ana 5|2"
   "subscriptions|1"
+  "subscriptions show Music|2"
+  "accounts|1"
+  "accounts show Savings|2"
+  "assets|1"
+  "assets show Flat|2"
+  "networth|1"
+  "fx USD|1"
+  "timeline|1"
+  "projection|1"
+  "alerts|1"
+  "reports|1"
+  "reports show by-category|1"
+  "profile|1"
+  "account|1"
+  "imports|1"
+  "files|1"
   "chats|1"
   "tools|1"
   "whoami|1"
