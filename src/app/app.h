@@ -42,6 +42,9 @@
 
 namespace budgora::cmd {
 
+// The page size of `paged` with "all".
+inline constexpr int kAllPageSize = 200;
+
 // What a request sends: nothing, bytes as they are (raw JSON text included), or
 // a value encoded as JSON.
 struct Raw {
@@ -190,11 +193,12 @@ struct app {
   // One page (the person's cursor sent as one query value), or with `all` every page as
   // {"items": [...], "nextCursor": null}.
   Result<jsonx::Value> page(const Context& ctx, std::string_view path, int pageSize, bool all,
-                            std::string_view cursor) const;
+                            std::string_view cursor, int allPageSize = kAllPageSize) const;
   // What `emit` prints for `page` with `all`, made page by page: the values
   // are dropped as soon as they are written, so a long list costs about its
   // printed size in memory rather than several times it.
-  Result<jsonText> allPagesJSON(const Context& ctx, std::string_view path) const;
+  Result<jsonText> allPagesJSON(const Context& ctx, std::string_view path,
+                                int pageSize = kAllPageSize) const;
   // `page` with a spinner showing `label`.
   Result<jsonx::Value> paged(const Context& ctx, std::string_view label, std::string_view path,
                              int pageSize, bool all, std::string_view cursor) const;

@@ -319,10 +319,10 @@ Result<jsonx::Array> app::pageAll(const Context& ctx, std::string_view path, int
 // next page is asked for while workers write this one's items; a page whose
 // cursor cannot be read so is read as a tree here, which also says what is
 // wrong with it. Nothing is printed until every page has been written.
-Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) const {
+Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path, int pageSize) const {
   PageText pages(std::clamp(usableCores() - 1, 1, 3), [] { return pageWriter(); });
   jsonx::ListRekeyer cursors;
-  auto r = walkPages(*this, ctx, path, kAllPageSize, [&](std::string& body) -> Result<std::string> {
+  auto r = walkPages(*this, ctx, path, pageSize, [&](std::string& body) -> Result<std::string> {
     if (blank(body)) return std::string();
     if (auto got = cursors.Cursors(body)) {
       pages.add(std::move(body));
@@ -340,9 +340,9 @@ Result<jsonText> app::allPagesJSON(const Context& ctx, std::string_view path) co
 }
 
 Result<jsonx::Value> app::page(const Context& ctx, std::string_view path, int pageSize, bool all,
-                               std::string_view cursor) const {
+                               std::string_view cursor, int allPageSize) const {
   if (all) {
-    auto items = TRY(pageAll(ctx, path, kAllPageSize, 0));
+    auto items = TRY(pageAll(ctx, path, allPageSize, 0));
     jsonx::Object o;
     o.set("items", std::move(items));
     o.set("nextCursor", nullptr);

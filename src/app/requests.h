@@ -16,8 +16,6 @@ namespace budgora::cmd {
 inline constexpr size_t kMaxAnswer = size_t{64} << 20;
 // Jobs at once in `parallel`.
 inline constexpr int kParallelJobs = 8;
-// The page size of `paged` with "all".
-inline constexpr int kAllPageSize = 200;
 
 // "?a=1&q=rent+and+bills" from key, value, key, value...: empty values are
 // skipped, a later key replaces an earlier one, keys are sorted; "" when none.

@@ -219,19 +219,21 @@ std::unique_ptr<Command> historyCmd() {
       run([](const Context& ctx, app& a, Command& cmd, std::vector<std::string> args) -> Result<> {
         const std::string id = TRY(a.assetID(ctx, cmd, args[0]));
         const std::string path = TRY(kAsset.itemPath(cmd, id));
+        // The asset's currency comes from the asset list, fetched beside the values.
+        kit::lookups l;
+        Result<jsonx::Array> items = fail("no answer");
+        std::vector<std::function<void()>> work;
+        if (!a.json) work = kit::lookupWork(ctx, a, kit::need::assets, l);
+        work.emplace_back([&] { items = a.pageAll(ctx, path + "/values", 200, 0); });
         ui::Spinner spin = a.spin("Loading");
-        auto items = a.pageAll(ctx, path + "/values", 200, 0);
+        app::together(work);
         spin.Stop();
-        if (!items) return fail(items.error());
         jsonx::Object doc;
         doc.append("nextCursor", nullptr);
-        doc.append("items", std::move(*items));
+        doc.append("items", TRY(std::move(items)));
         const jsonx::Value v(std::move(doc));
         return a.show(v, [&] {
-          std::string currency;
-          if (const auto& all = a.allAssets(ctx))
-            for (const jsonx::Value& asset : *all)
-              if (jsonx::Str(asset, "id") == id) currency = jsonx::Str(asset, "currency");
+          const std::string currency = kit::lookups::nameIn(l.assets, id, "currency");
           valueTable(kit::screen(a), jsonx::List(v, "items"), currency);
         });
       }));

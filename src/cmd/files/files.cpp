@@ -62,19 +62,7 @@ void listOn(Command& c) {
   c.args(noArgs());
   c.run(run([&f](const Context& ctx, app& a, Command& cmd, std::vector<std::string>) -> Result<> {
     std::string path = TRY(listPath(cmd, f));
-    jsonx::Value doc;
-    if (f.all) {
-      ui::Spinner s = a.spin("Loading files");
-      auto items = a.pageAll(ctx, path, 100, 0);
-      s.Stop();
-      jsonx::Object o;
-      o.set("nextCursor", nullptr);
-      o.set("items", TRY(std::move(items)));
-      doc = std::move(o);
-    } else {
-      doc = TRY(a.paged(ctx, "Loading files", path, f.limit, false, f.cursor));
-    }
-    return a.show(doc, [&] { printList(kit::screen(a), doc, {}); });
+    return kit::listBeside(ctx, a, "Loading files", std::move(path), f.page, need::none, printList);
   }));
 }
 
@@ -243,8 +231,7 @@ std::unique_ptr<Command> textCmd() {
 }  // namespace
 
 std::unique_ptr<Command> newFilesCmd() {
-  kit::group g(kDocuments, "files",
-               "Store, search, read and download your financial documents");
+  kit::group g(kDocuments, "files", "Store, search, read and download your financial documents");
   g.aliases({"file", "documents"}).longHelp(kGroupLong).example(kGroupExample);
   listOn(g.root());
   auto list = Command::make("list", "List or search files (name, title, issuer and text)");

@@ -16,9 +16,9 @@ inline const kit::resource kDocuments{.noun = "file",
                                       .confirm = "Delete {} file(s) for good?"};
 
 struct listFlags {
-  std::string search, from, to, formats, cursor;
-  int limit = 50;
-  bool all = false;
+  std::string search, from, to, formats;
+  // The documents route serves at most 100 a page.
+  kit::pageFlags page{.limit = 50, .cursor = {}, .all = false, .most = 100};
 };
 void bindList(Command& c, listFlags& f);
 // "--limit must be 1-100", then the path with the search's query.

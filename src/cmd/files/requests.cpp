@@ -7,13 +7,11 @@ void bindList(Command& c, listFlags& f) {
   c.flag(f.from, "from", "documents dated from YYYY-MM-DD");
   c.flag(f.to, "to", "documents dated up to YYYY-MM-DD");
   c.flag(f.formats, "formats", "only these formats, e.g. pdf,jpeg");
-  c.flag(f.limit, "limit", "how many per page, 1-100");
-  c.flag(f.cursor, "cursor", "continue from a previous page's next_cursor");
-  c.flag(f.all, "all", "every match");
+  kit::bindPage(c, f.page, {.limit = "how many per page, 1-100", .all = "every match"});
 }
 
 Result<std::string> listPath(const Command& c, const listFlags& f) {
-  if (f.limit < 1 || f.limit > 100) return fail(usagef(c, "--limit must be 1-100"));
+  TRY(kit::checkLimit(c, f.page));
   return "documents" + query({"q", f.search, "from", f.from, "to", f.to, "formats", f.formats});
 }
 

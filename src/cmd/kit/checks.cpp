@@ -29,6 +29,12 @@ Result<> checkLimit(const Command& c, int limit) {
   return {};
 }
 
+Result<> checkLimit(const Command& c, const pageFlags& page) {
+  if (page.limit < 1 || page.limit > page.most)
+    return fail(usagef(c, "--limit must be 1-{}", page.most));
+  return {};
+}
+
 Flag& boundedInt::bind(Command& c, int& value, std::string help) const {
   return c.flag(value, std::string(name), std::move(help));
 }

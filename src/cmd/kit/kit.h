@@ -33,6 +33,9 @@ struct pageFlags {
   int limit = 50;
   std::string cursor;
   bool all = false;
+  // The largest page the route serves: the bound of --limit and the page
+  // size of --all.
+  int most = 200;
 };
 // The help of --limit and --all where a command words them its own way.
 struct pageHelp {
@@ -50,6 +53,8 @@ struct gatherFlags {
 void bindPage(Command& c, gatherFlags& f, const pageHelp& help = {});
 // "--limit must be 1-200".
 Result<> checkLimit(const Command& c, int limit);
+// "--limit must be 1-<most>" for the page's own bound.
+Result<> checkLimit(const Command& c, const pageFlags& page);
 
 // A number flag that must lie between two bounds, so that its name and its
 // bounds are written once: `bind` makes the flag, `check` says

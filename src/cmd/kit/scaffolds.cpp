@@ -86,9 +86,9 @@ Result<> list(const Context& ctx, app& a, const listing& l,
   if (!a.json) work = l.beside;
   work.push_back([&] {
     if (whole)
-      text = a.allPagesJSON(ctx, l.path);
+      text = a.allPagesJSON(ctx, l.path, l.page->most);
     else
-      doc = a.page(ctx, l.path, l.page->limit, l.page->all, l.page->cursor);
+      doc = a.page(ctx, l.path, l.page->limit, l.page->all, l.page->cursor, l.page->most);
   });
   app::together(work);
   s.Stop();

@@ -17,7 +17,6 @@
 #include "cmd/kit/kit.h"
 #include "output/output.h"
 #include "store/namecache.h"
-#include "store/namecache.h"
 #include "ui/ui.h"
 
 namespace budgora::cmd {
