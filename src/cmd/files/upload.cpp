@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "cmd/files/files.h"
+#include "core/library.h"
 #include "output/output.h"
 
 namespace budgora::cmd::files {
@@ -55,10 +56,75 @@ struct digest {
   uint64_t size = 0;
 };
 
+// The TLS library that the network library loads anyway hashes with the
+// processor's SHA instructions, about four times libsodium's portable code on
+// a large file; libsodium stays the fallback where it cannot be opened.
+struct evpApi {
+  void* (*newCtx)() = nullptr;
+  void (*freeCtx)(void*) = nullptr;
+  const void* (*sha256)() = nullptr;
+  int (*init)(void*, const void*, void*) = nullptr;
+  int (*update)(void*, const void*, size_t) = nullptr;
+  int (*final)(void*, unsigned char*, unsigned int*) = nullptr;
+};
+
+const evpApi* evp() {
+  static LazyApi<evpApi> table("libcrypto.so.3", [](Library& lib, evpApi& a) {
+    lib.bind(a.newCtx, "EVP_MD_CTX_new");
+    lib.bind(a.freeCtx, "EVP_MD_CTX_free");
+    lib.bind(a.sha256, "EVP_sha256");
+    lib.bind(a.init, "EVP_DigestInit_ex");
+    lib.bind(a.update, "EVP_DigestUpdate");
+    lib.bind(a.final, "EVP_DigestFinal_ex");
+  });
+  auto got = table.get();
+  return got ? *got : nullptr;
+}
+
+// One SHA-256 over pieces, through whichever library is there.
+class sha256 {
+ public:
+  sha256() : api_(evp()) {
+    if (api_) ctx_ = api_->newCtx();
+    if (ctx_ && api_->init(ctx_, api_->sha256(), nullptr) != 1) {
+      api_->freeCtx(ctx_);
+      ctx_ = nullptr;
+    }
+    if (!ctx_) crypto_hash_sha256_init(&st_);
+  }
+  ~sha256() {
+    if (ctx_) api_->freeCtx(ctx_);
+  }
+  sha256(const sha256&) = delete;
+  sha256& operator=(const sha256&) = delete;
+
+  void add(const unsigned char* p, size_t n) {
+    if (ctx_)
+      api_->update(ctx_, p, n);
+    else
+      crypto_hash_sha256_update(&st_, p, n);
+  }
+  std::string hex() {
+    unsigned char out[crypto_hash_sha256_BYTES];
+    unsigned int len = sizeof out;
+    if (ctx_)
+      api_->final(ctx_, out, &len);
+    else
+      crypto_hash_sha256_final(&st_, out);
+    char text[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(text, sizeof text, out, sizeof out);
+    return text;
+  }
+
+ private:
+  const evpApi* api_;
+  void* ctx_ = nullptr;
+  crypto_hash_sha256_state st_{};
+};
+
 Result<digest> hashFile(int fd, const std::string& path) {
   if (sodium_init() < 0) return fail("cannot start the SHA-256 library");
-  crypto_hash_sha256_state st;
-  crypto_hash_sha256_init(&st);
+  sha256 h;
   std::vector<unsigned char> buf(kReadPiece);
   digest d;
   for (;;) {
@@ -66,14 +132,10 @@ Result<digest> hashFile(int fd, const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
     if (n == 0) break;
-    crypto_hash_sha256_update(&st, buf.data(), size_t(n));
+    h.add(buf.data(), size_t(n));
     d.size += uint64_t(n);
   }
-  unsigned char out[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&st, out);
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, out, sizeof out);
-  d.hex = hex;
+  d.hex = h.hex();
   return d;
 }
 
