@@ -24,7 +24,8 @@ const std::string kText = hostile::kDataColour + "a\x1b]0;owned\x07" +
                           "c\nd\re\xE2\x81\xA6";
 
 // The keys printers read as texts, and those they read as objects or lists
-// (taken from the printers; a key in both is tried both ways).
+// (taken from the printers; a key in both is tried both ways), and the
+// switches that decide what they show.
 const std::vector<std::string> kTexts = {"account",
                                          "accountId",
                                          "action",
@@ -150,18 +151,31 @@ const std::vector<std::string> kContainers = {
     "rule",     "rules",    "runway",   "subscription", "thread",     "tools",      "total",
     "totals",   "user",     "value",    "values"};
 
-// A level of the document: every text key, then the containers holding `inner`.
-jsonx::Object level(const jsonx::Object* inner, bool textsFirst) {
+// The switches printers read: on, so that what they show is shown.
+const std::vector<std::string> kSwitches = {
+    "archived", "available",        "chargedAfterCancel", "created", "current", "duplicate",
+    "enabled",  "has_running_turn", "isCurrentMonth",     "over",    "partial", "settlesUp",
+    "stale"};
+
+// The containers a printer reads inside another one (items[].totals, …).
+const std::vector<std::string> kInner = {"items", "total",   "totals", "months", "lines",
+                                         "value", "balance", "gain",   "quote",  "user"};
+
+// A level of the document: every text key, then the containers (of `which`)
+// holding `inner`, each list with one element.
+jsonx::Object level(const jsonx::Object* inner, const std::vector<std::string>& which,
+                    bool textsFirst) {
   jsonx::Object o;
   auto texts = [&] {
     for (const std::string& k : kTexts) o.set(k, kText);
+    for (const std::string& k : kSwitches) o.set(k, true);
   };
   if (textsFirst) texts();
   if (inner)
-    for (const std::string& k : kContainers) {
+    for (const std::string& k : which) {
       const bool list = k.ends_with('s') || k == "recent" || k == "planned" || k == "people";
       if (list)
-        o.set(k, jsonx::Array{jsonx::Value(*inner), jsonx::Value(*inner)});
+        o.set(k, jsonx::Array{jsonx::Value(*inner)});
       else
         o.set(k, jsonx::Value(*inner));
     }
@@ -169,11 +183,12 @@ jsonx::Object level(const jsonx::Object* inner, bool textsFirst) {
   return o;
 }
 
-// Containers win where a key is both (`containersWin`), or texts do.
+// Containers win where a key is both (`containersWin`), or texts do. Three
+// levels: the answer, what it holds, and what that holds.
 std::string document(bool containersWin) {
-  jsonx::Object leaf = level(nullptr, true);
-  jsonx::Object mid = level(&leaf, !containersWin);
-  return output::toJSON(jsonx::Value(level(&mid, !containersWin)));
+  jsonx::Object leaf = level(nullptr, {}, true);
+  jsonx::Object mid = level(&leaf, kInner, !containersWin);
+  return output::toJSON(jsonx::Value(level(&mid, kContainers, !containersWin)));
 }
 
 std::string withoutSpinner(std::string s) {
