@@ -33,25 +33,9 @@ const char* kPeopleTable =
     "Bruno  doesn't settle up  —                 €0    €0      €0  f2\n"
     "Owed to you: €53.90 · You owe: €0.00\n";
 
-struct Case {
-  std::vector<std::string> args;
-  std::vector<route> answers;
-  std::vector<std::string> sent;  // sorted
-  std::string out, err;
-};
+using Case = textCase;
 
-void runAll(const std::vector<Case>& cases) {
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::PrintToString(k.args));
-    InProcess p;
-    p.routes = k.answers;
-    for (const route& r : {kMe, kAccounts, kPeople}) p.routes.push_back(r);
-    EXPECT_EQ(p.run(k.args), 0) << p.err;
-    EXPECT_EQ(p.lines(), k.sent);
-    EXPECT_EQ(p.out, k.out);
-    EXPECT_EQ(p.err, k.err);
-  }
-}
+void runAll(const std::vector<Case>& cases) { expectTexts(cases, {kMe, kAccounts, kPeople}); }
 
 std::string localToday() {
   std::time_t now = std::time(nullptr);

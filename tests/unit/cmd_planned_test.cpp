@@ -11,25 +11,9 @@ using route = std::pair<std::string, std::string>;
 
 const route kMe = {"GET me", R"({"user": {"mainCurrency": "EUR"}})"};
 
-struct Case {
-  std::vector<std::string> args;
-  std::vector<route> answers;
-  std::vector<std::string> sent;  // sorted
-  std::string out, err;
-};
+using Case = textCase;
 
-void runAll(const std::vector<Case>& cases) {
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::PrintToString(k.args));
-    InProcess p;
-    p.routes = k.answers;
-    p.routes.push_back(kMe);
-    EXPECT_EQ(p.run(k.args), 0) << p.err;
-    EXPECT_EQ(p.lines(), k.sent);
-    EXPECT_EQ(p.out, k.out);
-    EXPECT_EQ(p.err, k.err);
-  }
-}
+void runAll(const std::vector<Case>& cases) { expectTexts(cases, {kMe}); }
 
 const std::string kItem =
     R"({"item": {"id": "p1", "dueOn": "2027-01-20", "description": "Car tax", "amount": "45",

@@ -21,24 +21,10 @@ const route kNames = {"GET subscriptions?status=all",
 
 const std::string kUUID = "d0000000-0000-4000-8000-000000000009";
 
-struct Case {
-  std::vector<std::string> args;
-  std::vector<route> answers;
-  std::vector<std::string> sent;  // sorted
-  std::string out, err;
-};
+using Case = textCase;
 
 void runAll(const std::vector<Case>& cases) {
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::PrintToString(k.args));
-    InProcess p;
-    p.routes = k.answers;
-    for (const route& r : {kMe, kCategories, kAccounts, kNames}) p.routes.push_back(r);
-    EXPECT_EQ(p.run(k.args), 0) << p.err;
-    EXPECT_EQ(p.lines(), k.sent);
-    EXPECT_EQ(p.out, k.out);
-    EXPECT_EQ(p.err, k.err);
-  }
+  expectTexts(cases, {kMe, kCategories, kAccounts, kNames});
 }
 
 // A change's answer: `status`, and a protocol that shows only once cancelled.

@@ -3,7 +3,9 @@
 // service or a process per case.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -134,5 +136,31 @@ struct InProcess {
     return code;
   }
 };
+
+using route = std::pair<std::string, std::string>;
+
+// A row of a group's table: a command line, the answers it gets besides the
+// group's usual ones, what it must send (sorted, as `lines` gives them) and
+// what it prints; it must succeed.
+struct textCase {
+  std::vector<std::string> args;
+  std::vector<route> answers;
+  std::vector<std::string> sent;
+  std::string out, err;
+};
+
+// Runs each row with its answers and then `usual`, and checks all of it.
+inline void expectTexts(const std::vector<textCase>& cases, const std::vector<route>& usual) {
+  for (const textCase& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.args));
+    InProcess p;
+    p.routes = k.answers;
+    p.routes.insert(p.routes.end(), usual.begin(), usual.end());
+    EXPECT_EQ(p.run(k.args), 0) << p.err;
+    EXPECT_EQ(p.lines(), k.sent);
+    EXPECT_EQ(p.out, k.out);
+    EXPECT_EQ(p.err, k.err);
+  }
+}
 
 }  // namespace budgora::cmd

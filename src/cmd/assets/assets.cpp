@@ -221,17 +221,14 @@ std::unique_ptr<Command> historyCmd() {
         const std::string path = TRY(kAsset.itemPath(cmd, id));
         // The asset's currency comes from the asset list, fetched beside the values.
         kit::lookups l;
-        Result<jsonx::Array> items = fail("no answer");
+        Result<jsonx::Value> all = fail("no answer");
         std::vector<std::function<void()>> work;
         if (!a.json) work = kit::lookupWork(ctx, a, kit::need::assets, l);
-        work.emplace_back([&] { items = a.pageAll(ctx, path + "/values", 200, 0); });
+        work.emplace_back([&] { all = a.page(ctx, path + "/values", 200, true, ""); });
         ui::Spinner spin = a.spin("Loading");
         app::together(work);
         spin.Stop();
-        jsonx::Object doc;
-        doc.append("nextCursor", nullptr);
-        doc.append("items", TRY(std::move(items)));
-        const jsonx::Value v(std::move(doc));
+        const jsonx::Value v = TRY(std::move(all));
         return a.show(v, [&] {
           const std::string currency = kit::lookups::nameIn(l.assets, id, "currency");
           valueTable(kit::screen(a), jsonx::List(v, "items"), currency);

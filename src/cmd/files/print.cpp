@@ -47,8 +47,7 @@ void printList(const kit::screen& s, const jsonx::Value& page, const kit::lookup
   }
   tb.print(s.stream(), t);
   s.flush();
-  if (const std::string next = jsonx::Str(page, "nextCursor"); !next.empty())
-    t.Println(styled(t, &ui::Term::Dim, "more: --cursor " + next + " (or --all)").str());
+  s.moreLine(page, "");
   t.Flush();
 }
 
