@@ -125,6 +125,27 @@ Command& Command::add(std::unique_ptr<Command> child) {
   children_.push_back(std::move(child));
   return *children_.back();
 }
+
+Command& Command::addDeferred(std::string name, std::vector<std::string> aliases, MakeFn make) {
+  deferred_.push_back({std::move(name), std::move(aliases), std::move(make)});
+  return *this;
+}
+
+// A made child goes where walk's order by name puts it, so that a list read
+// after one branch was made looks the same as one read first.
+Command& Command::adopt(std::unique_ptr<Command> child) const {
+  child->parent_ = const_cast<Command*>(this);
+  auto at = std::upper_bound(children_.begin(), children_.end(), child->name(),
+                             [](const std::string& n, const auto& c) { return n < c->name(); });
+  return **children_.insert(at, std::move(child));
+}
+
+void Command::makeDeferred() const {
+  // Taken out first: a maker that reads the tree finds nothing left to make.
+  std::vector<Deferred> pending = std::move(deferred_);
+  deferred_.clear();
+  for (Deferred& d : pending) adopt(d.make());
+}
 Command& Command::addGroup(std::string id, std::string title) {
   groups_.push_back({std::move(id), std::move(title)});
   return *this;
@@ -203,12 +224,24 @@ std::string Command::path() const {
 }
 
 Command* Command::findChild(std::string_view word) const {
+  auto make = [this](std::vector<Deferred>::iterator d) {
+    MakeFn fn = std::move(d->make);
+    deferred_.erase(d);
+    return &adopt(fn());
+  };
+  // Names before aliases, made or not.
   for (const auto& c : children_) {
     if (c->name() == word) return c.get();
+  }
+  for (auto d = deferred_.begin(); d != deferred_.end(); ++d) {
+    if (d->name == word) return make(d);
   }
   for (const auto& c : children_) {
     if (std::find(c->aliases_.begin(), c->aliases_.end(), word) != c->aliases_.end())
       return c.get();
+  }
+  for (auto d = deferred_.begin(); d != deferred_.end(); ++d) {
+    if (std::find(d->aliases.begin(), d->aliases.end(), word) != d->aliases.end()) return make(d);
   }
   return nullptr;
 }
@@ -286,7 +319,7 @@ void Command::printHelp() {
 
 void walk(Command& c, const std::function<void(Command&)>& visit) {
   visit(c);
-  auto& kids = c.commands();
+  auto& kids = c.madeCommands();
   std::stable_sort(kids.begin(), kids.end(),
                    [](const auto& a, const auto& b) { return a->name() < b->name(); });
   for (auto& k : kids) walk(*k, visit);

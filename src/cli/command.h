@@ -43,6 +43,8 @@ using RunFn = std::function<Result<>(const Context&, Command&, std::vector<std::
 using ArgCheck = std::function<Result<>(const Command&, const std::vector<std::string>&)>;
 // Runs before the chosen command's body (the nearest one up the chain wins).
 using PreRunFn = std::function<void(Command&)>;
+// Makes a subcommand on demand.
+using MakeFn = std::function<std::unique_ptr<Command>()>;
 // Turns a flag-parsing failure into the error the run ends with.
 using FlagErrorFn = std::function<Err(const Command&, Err)>;
 // Prints a command's help.
@@ -164,6 +166,11 @@ class Command {
   const std::vector<std::string>& argNameList() const { return argNames_; }
   // Adds a subcommand and returns it.
   Command& add(std::unique_ptr<Command> child);
+  // Adds a subcommand that is made only when a command line names it (by
+  // `name` or one of `aliases`, which must be what `make` gives it) or when
+  // something reads the whole list (help, completion, the man pages): a run
+  // then builds the one branch it takes.
+  Command& addDeferred(std::string name, std::vector<std::string> aliases, MakeFn make);
   // Command groups shown in help (the root's).
   Command& addGroup(std::string id, std::string title);
 
@@ -204,13 +211,22 @@ class Command {
   Command* parent() const { return parent_; }
   Command& root();
   const Command& root() const;
-  const std::vector<std::unique_ptr<Command>>& commands() const { return children_; }
-  std::vector<std::unique_ptr<Command>>& commands() { return children_; }
-  bool hasSubcommands() const { return !children_.empty(); }
+  // Every subcommand, the deferred ones made first.
+  const std::vector<std::unique_ptr<Command>>& commands() const {
+    makeDeferred();
+    return children_;
+  }
+  std::vector<std::unique_ptr<Command>>& commands() {
+    makeDeferred();
+    return children_;
+  }
+  // The subcommands made so far.
+  std::vector<std::unique_ptr<Command>>& madeCommands() { return children_; }
+  bool hasSubcommands() const { return !children_.empty() || !deferred_.empty(); }
   const std::vector<Group>& groups() const { return groups_; }
   // The chain of names from the root ("budgora expenses list").
   std::string path() const;
-  // The child named `word` or having it as an alias.
+  // The child named `word` or having it as an alias (made now if deferred).
   Command* findChild(std::string_view word) const;
 
   // Flags of this command (local and its own persistent ones), in declaration order.
@@ -249,7 +265,14 @@ class Command {
   Flag& addFlag(FlagKind kind, std::string name, std::string help, bool persistent);
   Flag* lookupOwn(std::string_view name) const;
   const PreRunFn* nearestPreRun() const;
+  void makeDeferred() const;
+  Command& adopt(std::unique_ptr<Command> child) const;
   struct RootState;
+  struct Deferred {
+    std::string name;
+    std::vector<std::string> aliases;
+    MakeFn make;
+  };
   RootState& state() const;
 
   std::string use_;
@@ -265,7 +288,10 @@ class Command {
   RunFn run_;
   PreRunFn preRun_;
   Command* parent_ = nullptr;
-  std::vector<std::unique_ptr<Command>> children_;
+  // Making a deferred child does not change what the command is, so reading
+  // the list (a const act) may do it.
+  mutable std::vector<std::unique_ptr<Command>> children_;
+  mutable std::vector<Deferred> deferred_;
   std::vector<Group> groups_;
   std::vector<std::unique_ptr<Flag>> flags_;
   std::vector<std::shared_ptr<void>> owned_;
@@ -274,7 +300,8 @@ class Command {
 };
 
 // Visits `c`, sorts its subcommands by name (once per command), then walks each
-// of them: parents before children.
+// of them: parents before children. Deferred subcommands are left unmade (and
+// so unvisited): whoever defers one visits its branch when making it.
 void walk(Command& c, const std::function<void(Command&)>& visit);
 
 // Finds the command a command line names, parses its flags and arguments, runs

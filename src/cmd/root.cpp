@@ -70,14 +70,23 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
   root->persistentPreRun(updateHook);
 
   for (const TopLevel& t : commands) {
-    Command& c = root->add(t.make());
-    if (*t.group) c.group(t.group);
+    auto made = [t] {
+      std::unique_ptr<Command> c = t.make();
+      if (*t.group) c->group(t.group);
+      walk(*c, wrapArgs);
+      return c;
+    };
+    if (*t.name)
+      root->addDeferred(t.name, t.aliases, std::move(made));
+    else
+      root->add(made());
   }
   root->add(newGuideCmd()).group("cli");
   root->add(newHelpCmd()).group("cli");
   root->add(newCompletionCmd());
   root->add(newManCmd());
   root->add(newCompleteCmd());
+  // The deferred commands are walked as they are made.
   walk(*root, wrapArgs);
   return root;
 }

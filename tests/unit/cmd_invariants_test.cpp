@@ -9,9 +9,15 @@
 namespace budgora::cmd {
 namespace {
 
+// The whole tree, the branches a run would make only on demand included.
+void collect(Command& c, std::vector<Command*>& out) {
+  out.push_back(&c);
+  for (auto& k : c.commands()) collect(*k, out);
+}
+
 std::vector<Command*> everyCommand(Command& root) {
   std::vector<Command*> out;
-  walk(root, [&](Command& c) { out.push_back(&c); });
+  collect(root, out);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "cli/completion.h"
@@ -178,4 +179,30 @@ TEST(NewRoot, LongHelpHasItsThreeParagraphs) {
       l.ends_with("\n\nExit codes: 0 ok · 1 failed · 2 usage · 3 login needed · 4 rate "
                   "limited · 5 network/server."));
   EXPECT_NE(l.find("`budgora login`"), std::string::npos);
+}
+
+// A run makes only the command its line names, found by the name and aliases
+// the table declares: they must be the ones the command gives itself, or a
+// line naming it would be an unknown command.
+TEST(TopLevelCommands, EachDeclaresTheNameAndAliasesItIsMadeWith) {
+  std::set<std::string> seen;
+  for (const TopLevel& t : topLevelCommands()) {
+    SCOPED_TRACE(t.name);
+    ASSERT_NE(std::string_view(t.name), "");
+    std::unique_ptr<Command> c = t.make();
+    EXPECT_EQ(c->name(), t.name);
+    EXPECT_EQ(c->aliasList(), t.aliases);
+    std::vector<std::string> words = t.aliases;
+    words.push_back(t.name);
+    for (const std::string& word : words)
+      EXPECT_TRUE(seen.insert(word).second) << word << " names two commands";
+  }
+  // Every one is still in the list that help and completion read.
+  auto root = NewRoot("dev");
+  for (const TopLevel& t : topLevelCommands()) {
+    Command* c = root->findChild(t.name);
+    ASSERT_NE(c, nullptr) << t.name;
+    EXPECT_EQ(c->groupID(), t.group);
+    for (const std::string& a : t.aliases) EXPECT_EQ(root->findChild(a), c) << a;
+  }
 }

@@ -3,6 +3,9 @@
 // ExecuteRoot so that exit codes and both output streams are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "cmd/groups.h"
@@ -47,44 +50,58 @@ std::unique_ptr<Command> leaf(std::string use, Seen& seen, ArgCheck check = null
 struct Tree {
   Seen seen;
   ListFlags* list = nullptr;
+  // How often each top-level command was made.
+  std::map<std::string, int> made;
   std::unique_ptr<Command> root;
+
+  // A top-level command made only when the run asks for it, counted.
+  void defer(std::vector<TopLevel>& top, const char* group, const char* name,
+             std::vector<std::string> aliases, std::function<std::unique_ptr<Command>()> make) {
+    top.push_back({group,
+                   [this, name, make] {
+                     ++made[name];
+                     return make();
+                   },
+                   name, std::move(aliases)});
+  }
 
   Tree() {
     std::vector<TopLevel> top;
-    top.push_back({"money", [this] {
-                     auto m = Command::make("market", "Find a market symbol");
-                     m->add(leaf("search <query>", seen, exactly(1)));
-                     m->add(leaf("quote <symbol> [currency]", seen, between(1, 2)));
-                     return m;
-                   }});
-    top.push_back({"money", [this] {
-                     auto e = Command::make("expenses", "List, search, add, edit and delete");
-                     e->aliases({"expense", "ex"});
-                     auto l = leaf("list", seen, noArgs());
-                     list = &l->own<ListFlags>();
-                     l->flag(list->limit, "limit", "how many per page");
-                     l->flag(list->all, "all", "every page");
-                     l->flag(list->category, "category", "only this `name`");
-                     l->flag(list->cursor, "cursor", "where to go on");
-                     l->flag(list->tags, "tag", "only with this tag (repeat for more)");
-                     l->durationFlag(list->timeout, "timeout", "give up after this long");
-                     e->add(std::move(l));
-                     e->add(leaf("edit <id>", seen, exactly(1)));
-                     return e;
-                   }});
-    top.push_back({"money", [this] { return leaf("undo <batch_id>...", seen, atLeast(1)); }});
+    defer(top, "money", "market", {}, [this] {
+      auto m = Command::make("market", "Find a market symbol");
+      m->add(leaf("search <query>", seen, exactly(1)));
+      m->add(leaf("quote <symbol> [currency]", seen, between(1, 2)));
+      return m;
+    });
+    defer(top, "money", "expenses", {"expense", "ex"}, [this] {
+      auto e = Command::make("expenses", "List, search, add, edit and delete");
+      e->aliases({"expense", "ex"});
+      auto l = leaf("list", seen, noArgs());
+      list = &l->own<ListFlags>();
+      l->flag(list->limit, "limit", "how many per page");
+      l->flag(list->all, "all", "every page");
+      l->flag(list->category, "category", "only this `name`");
+      l->flag(list->cursor, "cursor", "where to go on");
+      l->flag(list->tags, "tag", "only with this tag (repeat for more)");
+      l->durationFlag(list->timeout, "timeout", "give up after this long");
+      e->add(std::move(l));
+      e->add(leaf("edit <id>", seen, exactly(1)));
+      return e;
+    });
+    defer(top, "money", "undo", {}, [this] { return leaf("undo <batch_id>...", seen, atLeast(1)); });
+    // Made with the root: a command without a declared name.
     top.push_back({"money", [this] {
                      auto p = leaf("profile [section]", seen);
                      p->add(leaf("show", seen, noArgs()));
                      return p;
                    }});
-    top.push_back({"ai", [this] { return leaf("tools [<name>]", seen, atMost(1)); }});
-    top.push_back({"cli", [this] { return leaf("version", seen, noArgs()); }});
-    top.push_back({"", [this] {
-                     auto h = leaf("__self-update", seen, noArgs());
-                     h->hidden();
-                     return h;
-                   }});
+    defer(top, "ai", "tools", {}, [this] { return leaf("tools [<name>]", seen, atMost(1)); });
+    defer(top, "cli", "version", {}, [this] { return leaf("version", seen, noArgs()); });
+    defer(top, "", "__self-update", {}, [this] {
+      auto h = leaf("__self-update", seen, noArgs());
+      h->hidden();
+      return h;
+    });
     root = NewRoot("1.2.3", top);
   }
 };
@@ -433,4 +450,56 @@ TEST(ChecksForUpdates, NotForHelpVersionUpdateCompletionOrInternalCommands) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(checksForUpdates(*c), k.want) << c->path();
   }
+}
+
+// A run makes only the top-level command its line names, whatever flags come
+// before the word; whatever reads the whole list makes every one, once.
+TEST(Deferred, ARunMakesOnlyTheBranchItsLineNames) {
+  const std::map<std::string, int> none, all = {{"__self-update", 1}, {"expenses", 1}, {"market", 1},
+                                                {"tools", 1},         {"undo", 1},     {"version", 1}};
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::map<std::string, int> made;
+  } cases[] = {
+      {{"version"}, 0, {{"version", 1}}},
+      {{"--json", "--api-url", "http://127.0.0.1:1", "version"}, 0, {{"version", 1}}},
+      {{"--api-url=version", "-q", "expenses", "list"}, 0, {{"expenses", 1}}},
+      {{"ex", "list", "--limit", "x"}, 2, {{"expenses", 1}}},
+      {{"expenses", "edit", "--help"}, 0, {{"expenses", 1}}},
+      {{"profile", "show"}, 0, none},
+      {{"--help"}, 0, all},
+      {{}, 2, none},
+      {{"help", "tools"}, 0, {{"tools", 1}}},
+      {{"help"}, 0, all},
+      {{"nosuch"}, 2, none},
+      {{"completion", "bash"}, 0, all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Tree t;
+    Outcome o = run(t, c.args);
+    EXPECT_EQ(o.code, c.code) << o.err;
+    EXPECT_EQ(t.made, c.made);
+  }
+}
+
+TEST(Deferred, AMadeBranchIsWrappedAndSortedLikeTheRest) {
+  Tree t;
+  // One branch made by name, then the rest by reading the list: the list is in
+  // name order, each command once, and the made branch kept its usage checks.
+  ASSERT_NE(t.root->findChild("undo"), nullptr);
+  std::vector<std::string> names;
+  for (const auto& k : t.root->commands()) names.push_back(k->name());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << testing::PrintToString(names);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+  EXPECT_EQ(t.made["undo"], 1);
+  EXPECT_EQ(t.root->findChild("nosuch"), nullptr);
+
+  Outcome o = run(t, {"undo"});
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.err.find("undo"), std::string::npos) << o.err;
+  o = run(t, {"market"});
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.err.find("budgora market needs a subcommand"), std::string::npos) << o.err;
 }
