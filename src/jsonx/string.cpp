@@ -6,6 +6,10 @@
 // that the document stays valid.
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "core/utf8.h"
 #include "jsonx/jsonx.h"
 
@@ -99,10 +103,25 @@ void escapeByte(std::string& out, unsigned char c) {
 }  // namespace
 
 bool HasGuarded(std::string_view s) {
-  for (size_t k = 0; k < s.size(); ++k) {
-    const unsigned char c = static_cast<unsigned char>(s[k]);
-    char32_t cp = 0;
-    if ((c == 0x7F || c == 0xC2 || c == 0xE2) && guardedAt(s, k, cp)) return true;
+  // Every lead byte of a guarded unit is 0x7F or above, so eight bytes below
+  // it are passed over with one test: a byte of 0x7F and above has its top bit
+  // set in `w` or in `w + 1` (a carry into a byte comes only from a byte below
+  // it that is 0xFF, which the same test catches).
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+  for (size_t k = 0; k < s.size();) {
+    if (k + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + k, 8);
+      if (!(((w + kOnes) | w) & kTops)) {
+        k += 8;
+        continue;
+      }
+    }
+    for (const size_t end = std::min(s.size(), k + 8); k < end; ++k) {
+      const unsigned char c = static_cast<unsigned char>(s[k]);
+      char32_t cp = 0;
+      if ((c == 0x7F || c == 0xC2 || c == 0xE2) && guardedAt(s, k, cp)) return true;
+    }
   }
   return false;
 }

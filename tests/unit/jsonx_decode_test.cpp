@@ -253,3 +253,45 @@ TEST(Reindent, PiecesMakeTheWholeText) {
 
 }  // namespace
 }  // namespace budgora::jsonx
+
+// Whether a text holds a unit that documents write escaped, wherever in the
+// text it stands: the scan passes over eight bytes at a time, so each unit is
+// tried at every offset, across the boundary of two words too, and next to
+// its neighbours that stay as they are.
+TEST(HasGuarded, FindsEachUnitAtEveryOffset) {
+  struct Case {
+    std::string_view unit;
+    bool guarded;
+  } cases[] = {
+      {"\x7F", true},
+      {"\xC2\x85", true},          // U+0085
+      {"\xC2\x9F", true},          // U+009F
+      {"\xE2\x80\xA8", true},      // U+2028
+      {"\xE2\x80\xAE", true},      // U+202E
+      {"\xE2\x81\xA6", true},      // U+2066
+      {"\xE2\x81\xA9", true},      // U+2069
+      {"~", false},                // 0x7E, the byte below DEL
+      {"\xC2\xA0", false},         // U+00A0
+      {"\xC3\xA9", false},         // é
+      {"\xE2\x80\xA7", false},     // U+2027
+      {"\xE2\x80\xAF", false},     // U+202F
+      {"\xE2\x81\xA5", false},     // U+2065
+      {"\xFF~", false},            // a carry out of 0xFF into the byte after it
+      {"\xC2", false},             // a lead byte without what must follow it
+      {"\xE2\x80", false},
+  };
+  for (const auto& c : cases) {
+    for (size_t at = 0; at <= 17; ++at) {
+      std::string s(at, 'a');
+      s += c.unit;
+      for (size_t tail : {size_t{0}, size_t{1}, size_t{9}}) {
+        std::string t = s + std::string(tail, 'b');
+        SCOPED_TRACE(testing::Message() << "unit " << testing::PrintToString(std::string(c.unit))
+                                        << " at " << at << ", tail " << tail);
+        EXPECT_EQ(budgora::jsonx::HasGuarded(t), c.guarded);
+      }
+    }
+  }
+  EXPECT_FALSE(budgora::jsonx::HasGuarded(""));
+  EXPECT_FALSE(budgora::jsonx::HasGuarded(std::string(64, 'x')));
+}
