@@ -1,6 +1,7 @@
 // One re-indenter for JSON that is shown as it came (an API answer, a
 // document to colour): tokens, member order, escapes and number texts kept
 // exactly, only the white space between tokens replaced.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -35,8 +36,10 @@ class Pieces {
  public:
   static constexpr size_t kPiece = size_t{1} << 20;
 
-  explicit Pieces(const std::function<void(std::string_view)>& write) : write_(write) {
-    buf_.resize(kPiece);
+  // `expected`: about how much will be written; a small answer then does not
+  // pay for clearing a whole piece.
+  Pieces(const std::function<void(std::string_view)>& write, size_t expected) : write_(write) {
+    buf_.resize(std::min(kPiece, expected));
   }
   ~Pieces() = default;
   Pieces(const Pieces&) = delete;
@@ -59,7 +62,7 @@ class Pieces {
   }
   // At a token boundary: hands on what has gathered once a piece is full.
   void boundary() {
-    if (used_ >= kPiece - kPiece / 8) flush();
+    if (used_ >= buf_.size() - buf_.size() / 8) flush();
   }
   void flush() {
     if (used_ > 0) write_(std::string_view(buf_.data(), used_));
@@ -103,7 +106,8 @@ size_t stringEnd(std::string_view s, size_t i) {
 namespace {
 
 void reindent(std::string_view s, const std::function<void(std::string_view)>& write, bool guard) {
-  Pieces out(write);
+  // Re-indenting adds some white space; a piece holds the rest.
+  Pieces out(write, s.size() + s.size() / 4 + 256);
   std::string escaped;
   size_t depth = 0;
   bool open = false;  // just after "{" or "[": the next token goes on a new line
