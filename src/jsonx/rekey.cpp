@@ -64,12 +64,29 @@ struct Span {
   size_t begin, end;
 };
 
-// A string's text, unescaped; `plain` when it is the input's own bytes.
-bool stringText(od::value& v, std::string_view& s, bool* plain = nullptr) {
-  const bool own = tokens::plainString(v.raw_json_token(), s);
+// A string's text, unescaped; `plain` when it is the input's own bytes, and
+// then `high` when a byte of 0x7F or above is among them.
+bool stringText(od::value& v, std::string_view& s, bool* plain = nullptr, bool* high = nullptr) {
+  const bool own = tokens::plainString(v.raw_json_token(), s, high);
   if (plain) *plain = own;
   return own || !v.get_string().get(s);
 }
+
+// Appends `n` bytes that `write` puts at the pointer it is given, growing the
+// text as append does (by doubling) but with one check for the whole run.
+template <class F>
+void put(std::string& out, size_t n, F&& write) {
+  const size_t at = out.size();
+  if (out.capacity() - at < n) out.reserve(std::max(2 * out.capacity(), at + n));
+  out.resize_and_overwrite(at + n, [&](char* p, size_t size) {
+    write(p + at);
+    return size;
+  });
+}
+
+// The line break and indent before a value `level` deep.
+constexpr std::string_view kBreak =
+    "\n                                                                ";
 
 class Walk {
  public:
@@ -123,20 +140,26 @@ class Walk {
  private:
   bool string(od::value v, bool times) {
     std::string_view s;
-    bool plain = false;
-    if (!stringText(v, s, &plain)) return false;
+    bool plain = false, high = true;
+    if (!stringText(v, s, &plain, &high)) return false;
     if (size_t keep = times ? rules::utcPrefix(s) : 0) {
-      *out += '"';
-      out->append(s.substr(0, 10));
-      *out += 'T';
-      out->append(s.substr(11, keep - 11));
-      out->append("Z\"");
-    } else if (plain && !HasGuarded(s)) {
+      // "YYYY-MM-DD" "T" "hh:mm:ss..." "Z": the time in UTC as the writer words it.
+      put(*out, keep + 3, [&](char* p) {
+        *p = '"';
+        std::memcpy(p + 1, s.data(), 10);
+        p[11] = 'T';
+        std::memcpy(p + 12, s.data() + 11, keep - 11);
+        p[keep + 1] = 'Z';
+        p[keep + 2] = '"';
+      });
+    } else if (plain && !(high && HasGuarded(s))) {
       // Valid UTF-8 without escapes or control characters: the writer would
       // write these very bytes.
-      *out += '"';
-      out->append(s);
-      *out += '"';
+      put(*out, s.size() + 2, [&](char* p) {
+        *p = '"';
+        std::memcpy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+      });
     } else {
       AppendString(*out, s);
     }
@@ -144,8 +167,6 @@ class Walk {
   }
 
   void newline(int level) {
-    static constexpr std::string_view kBreak =
-        "\n                                                                ";
     const size_t n = 1 + static_cast<size_t>(level) * 2;
     if (n <= kBreak.size()) {
       out->append(kBreak.data(), n);
@@ -220,13 +241,23 @@ class Walk {
         prev = nullptr;
         first = nullptr;
       }
-      if (spans_.size() > base) {
-        if (!before(*spans_.back().key, *k)) sorted = false;
-        *out += ',';
+      const bool comma = spans_.size() > base;
+      if (comma && !before(*spans_.back().key, *k)) sorted = false;
+      // ",", the line break and indent, and the key, in one run.
+      const size_t indent = 1 + static_cast<size_t>(level + 1) * 2;
+      if (indent > kBreak.size()) {
+        if (comma) *out += ',';
+        newline(level + 1);
       }
-      newline(level + 1);
-      const size_t begin = out->size();
-      out->append(k->quoted);
+      const size_t lead = indent <= kBreak.size() ? size_t(comma) + indent : 0;
+      const size_t begin = out->size() + lead;
+      put(*out, lead + k->quoted.size(), [&](char* p) {
+        if (lead) {
+          if (comma) *p = ',';
+          std::memcpy(p + comma, kBreak.data(), indent);
+        }
+        std::memcpy(p + lead, k->quoted.data(), k->quoted.size());
+      });
       od::value member = f.value();
       bool ok =
           k->times && isString(member) ? string(member, true) : value(member, level + 1, depth + 1);

@@ -2,6 +2,8 @@
 // decoder into values, the re-keying writer into text).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -18,15 +20,45 @@ inline std::string_view trimRight(std::string_view s) {
 // taken as they are rather than unescaped into the parser's buffer (which
 // would touch as much fresh memory again). The parser has already checked the
 // whole input for UTF-8, closed strings and unescaped control characters.
-inline bool plainString(std::string_view token, std::string_view& out) {
+//
+// One pass finds the closing quote, any backslash before it, and whether a
+// byte of 0x7F or above comes first (`high`: only then can the text hold a
+// unit that documents write escaped). Eight bytes without any of these are
+// passed over with one test.
+inline bool plainString(std::string_view token, std::string_view& out, bool* high = nullptr) {
   if (token.size() < 2 || token[0] != '"') return false;
   const char* body = token.data() + 1;
-  const void* close = std::memchr(body, '"', token.size() - 1);
-  if (!close) return false;
-  size_t n = static_cast<size_t>(static_cast<const char*>(close) - body);
-  if (std::memchr(body, '\\', n)) return false;
-  out = std::string_view(body, n);
-  return true;
+  const size_t most = token.size() - 1;
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+  constexpr uint64_t kQuotes = kOnes * '"', kSlashes = kOnes * '\\';
+  // A zero byte of `x` sets its top bit here (a byte above the first zero may
+  // be set too, which only sends the word to the byte-by-byte look).
+  const auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kTops; };
+  bool hi = false;
+  size_t k = 0;
+  for (;;) {
+    if (k + 8 <= most) {
+      uint64_t w;
+      std::memcpy(&w, body + k, 8);
+      // A byte of 0x7F and above has its top bit set in `w` or in `w + 1` (a
+      // carry into a byte comes only from a lower one that is 0xFF).
+      if (!(zeros(w ^ kQuotes) | zeros(w ^ kSlashes) | (((w + kOnes) | w) & kTops))) {
+        k += 8;
+        continue;
+      }
+    }
+    for (const size_t end = k + 8 < most ? k + 8 : most; k < end; ++k) {
+      const unsigned char c = static_cast<unsigned char>(body[k]);
+      if (c == '"') {
+        out = std::string_view(body, k);
+        if (high) *high = hi;
+        return true;
+      }
+      if (c == '\\') return false;
+      if (c >= 0x7F) hi = true;
+    }
+    if (k >= most) return false;
+  }
 }
 
 // `raw` points just past a key's opening quote; the closing quote is there
