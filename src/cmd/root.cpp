@@ -69,7 +69,9 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
   installHelp(*root);
   root->persistentPreRun(updateHook);
 
-  for (const TopLevel& t : commands) {
+  std::vector<TopLevel> all = commands;
+  for (TopLevel& t : builtinCommands()) all.push_back(std::move(t));
+  for (const TopLevel& t : all) {
     auto made = [t] {
       std::unique_ptr<Command> c = t.make();
       if (*t.group) c->group(t.group);
@@ -81,14 +83,19 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
     else
       root->add(made());
   }
-  root->add(newGuideCmd()).group("cli");
-  root->add(newHelpCmd()).group("cli");
-  root->add(newCompletionCmd());
-  root->add(newManCmd());
-  root->add(newCompleteCmd());
   // The deferred commands are walked as they are made.
   walk(*root, wrapArgs);
   return root;
+}
+
+std::vector<TopLevel> builtinCommands() {
+  return {
+      {"cli", newGuideCmd, "guide"},
+      {"cli", newHelpCmd, "help"},
+      {"", newCompletionCmd, "completion"},
+      {"", newManCmd, "__man"},
+      {"", newCompleteCmd, "__complete"},
+  };
 }
 
 bool checksForUpdates(const Command& c) {

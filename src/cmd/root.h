@@ -16,6 +16,10 @@ std::unique_ptr<Command> NewRoot(std::string version);
 // The root with the given top-level commands instead of the program's own.
 std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel>& commands);
 
+// The commands of the CLI itself that every root has (help, the guide,
+// completion, the man pages), made on demand like the program's own.
+std::vector<TopLevel> builtinCommands();
+
 // Runs the command line `args` (without the program name) and returns the exit
 // code, printing the error line and, when asked for, the JSON error document.
 int Execute(std::string version, const std::vector<std::string>& args);

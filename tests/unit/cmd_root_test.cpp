@@ -185,8 +185,10 @@ TEST(NewRoot, LongHelpHasItsThreeParagraphs) {
 // the table declares: they must be the ones the command gives itself, or a
 // line naming it would be an unknown command.
 TEST(TopLevelCommands, EachDeclaresTheNameAndAliasesItIsMadeWith) {
+  std::vector<TopLevel> every = topLevelCommands();
+  for (TopLevel& t : builtinCommands()) every.push_back(std::move(t));
   std::set<std::string> seen;
-  for (const TopLevel& t : topLevelCommands()) {
+  for (const TopLevel& t : every) {
     SCOPED_TRACE(t.name);
     ASSERT_NE(std::string_view(t.name), "");
     std::unique_ptr<Command> c = t.make();
@@ -199,7 +201,7 @@ TEST(TopLevelCommands, EachDeclaresTheNameAndAliasesItIsMadeWith) {
   }
   // Every one is still in the list that help and completion read.
   auto root = NewRoot("dev");
-  for (const TopLevel& t : topLevelCommands()) {
+  for (const TopLevel& t : every) {
     Command* c = root->findChild(t.name);
     ASSERT_NE(c, nullptr) << t.name;
     EXPECT_EQ(c->groupID(), t.group);
