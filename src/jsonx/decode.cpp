@@ -46,8 +46,8 @@ class Walker {
       case od::json_type::string: {
         std::string_view s;
         if (plainString(v.raw_json_token(), s)) {
-          out = Value(std::string(s));  // left unconsumed: the parent skips it
-          return true;
+          out = Value(std::string(s));
+          return !(ec = tokens::consumeString(v));
         }
         if ((ec = v.get_string().get(s))) return false;
         out = Value(std::string(s));
@@ -167,7 +167,7 @@ class Checker {
         return array(v, depth);
       case od::json_type::string: {
         std::string_view s;
-        if (plainString(v.raw_json_token(), s)) return true;
+        if (plainString(v.raw_json_token(), s)) return !(ec = tokens::consumeString(v));
         return !(ec = v.get_string().get(s));
       }
       case od::json_type::number:

@@ -69,7 +69,7 @@ struct Span {
 bool stringText(od::value& v, std::string_view& s, bool* plain = nullptr, bool* high = nullptr) {
   const bool own = tokens::plainString(v.raw_json_token(), s, high);
   if (plain) *plain = own;
-  return own || !v.get_string().get(s);
+  return own ? !tokens::consumeString(v) : !v.get_string().get(s);
 }
 
 // Appends `n` bytes that `write` puts at the pointer it is given, growing the

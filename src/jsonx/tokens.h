@@ -2,6 +2,8 @@
 // decoder into values, the re-keying writer into text).
 #pragma once
 
+#include <simdjson.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +61,14 @@ inline bool plainString(std::string_view token, std::string_view& out, bool* hig
     }
     if (k >= most) return false;
   }
+}
+
+// A string read through its raw token is then taken as a raw string, which
+// costs no copy: left unread, the walk's skip over it would take a string
+// followed by ":" for a key, and `["a":"b"}]` would read as `["a"]`.
+inline simdjson::error_code consumeString(simdjson::ondemand::value& v) {
+  simdjson::ondemand::raw_json_string raw;
+  return v.get_raw_json_string().get(raw);
 }
 
 // `raw` points just past a key's opening quote; the closing quote is there

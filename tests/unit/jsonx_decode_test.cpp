@@ -128,6 +128,9 @@ TEST(Decode, SyntaxErrorsAreErrors) {
       "[\"\xff\"]",        // invalid UTF-8 inside the value
       "{\"\xc3\x28\":1}",  // invalid UTF-8 in a key
       "[\"\\ud800\"]",     // a lone surrogate escape
+      "[\"x\":\"y\"}]",     // a member inside an array
+      "{\"a\":[\"x\":1}]}",
+      "{\"a\":\"b\":\"c\"}",  // a value taken for a key
   };
   for (const auto& in : cases) {
     SCOPED_TRACE(in);

@@ -129,6 +129,9 @@ TEST(Rekey, PagesTheTreeRefusesAreRefused) {
       R"({"meta":[1,,2],"items":[]})",
       "{\"items\":[\"\xff\"]}",
       R"({"items":["\ud800"]})",
+      R"({"items":["x":"y"}],"nextCursor":"c"})",
+      R"({"items":[{"a":"b":"c"}]})",
+      R"({"items":[],"nextCursor":"c":"d"})",
       R"({"items":["a)"
       "\x01"
       R"("]})",
