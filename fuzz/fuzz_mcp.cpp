@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "cmd/mcp/mcp.h"
 
 namespace {
 
 using namespace budgora;
 using namespace budgora::cmd::mcp;
+using fuzz::check;
 
 constexpr size_t kBound = 256;
 
@@ -27,12 +29,6 @@ std::vector<LineReader::Line> linesOf(std::string_view in, size_t split) {
   r.feed(in.substr(split), take);
   if (auto last = r.finish()) out.push_back(std::move(*last));
   return out;
-}
-
-void check(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "%s\n", what);
-  abort();
 }
 
 }  // namespace

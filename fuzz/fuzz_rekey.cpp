@@ -3,26 +3,16 @@
 // it would, with the same cursors; a page the decoder refuses it refuses too.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "check.h"
 #include "jsonx/jsonx.h"
 #include "jsonx/rekey.h"
 #include "output/output.h"
 
-namespace {
-
-void check(bool ok, const char* what) {
-  if (ok) return;
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace budgora;
+  using fuzz::check;
   const std::string answer(reinterpret_cast<const char*>(data), size);
   std::string body = answer, out;
   jsonx::ListRekeyer rk;
