@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up cost: `budgora version` (a whole process that parses its command
-# line, builds the command tree and prints one line) next to `true` and
+# line, makes the one command it names and prints one line) next to `true` and
 # `curl --version`, measured side by side in one run without a shell in
 # between, then the peak memory of each.
 #
