@@ -76,8 +76,10 @@ TEST(Startup, CommandsWithoutTheNetworkLoadNoNetworkLibrary) {
 // has almost nothing to bind. Builds with the sanitizers need the shared C++
 // runtime and are left out.
 TEST(Startup, TheProgramNeedsOnlyTheCLibrary) {
-#ifdef BUDGORA_SANITIZED
+#if defined(BUDGORA_SANITIZED)
   GTEST_SKIP() << "the sanitizers' runtimes are shared libraries";
+#elif defined(BUDGORA_SHARED_DEPS)
+  GTEST_SKIP() << "fmt's and simdjson's sources were not fetched: they are linked shared";
 #else
   auto r = runTraced({"version"});
   ASSERT_EQ(r.code, 0) << r.err;
