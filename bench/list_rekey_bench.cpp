@@ -12,8 +12,8 @@
 namespace {
 
 std::vector<std::string> makePages() {
-  static const char* kWords[] = {"Taxi", "Groceries", "Café Lumière", "Rent", "Pharmacy",
-                                 "Bookshop", "Cinema", "Bakery"};
+  static const char* kWords[] = {"Taxi",     "Groceries", "Café Lumière", "Rent",
+                                 "Pharmacy", "Bookshop",  "Cinema",       "Bakery"};
   std::vector<std::string> pages;
   unsigned seed = 1;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };

@@ -72,28 +72,30 @@ std::unique_ptr<Command> NewRoot(std::string version, const std::vector<TopLevel
   std::vector<TopLevel> all = commands;
   for (TopLevel& t : builtinCommands()) all.push_back(std::move(t));
   for (const TopLevel& t : all) {
-    auto made = [t] {
+    auto make = [t] {
       std::unique_ptr<Command> c = t.make();
       if (*t.group) c->group(t.group);
-      walk(*c, wrapArgs);
       return c;
     };
-    if (*t.name)
-      root->addDeferred(t.name, t.aliases, std::move(made));
-    else
-      root->add(made());
+    if (!*t.name) {
+      root->add(make());
+      continue;
+    }
+    // Walked as it is made: the walk below sees only what is made by then.
+    root->addDeferred(t.name, t.aliases, [make] {
+      std::unique_ptr<Command> c = make();
+      walk(*c, wrapArgs);
+      return c;
+    });
   }
-  // The deferred commands are walked as they are made.
   walk(*root, wrapArgs);
   return root;
 }
 
 std::vector<TopLevel> builtinCommands() {
   return {
-      {"cli", newGuideCmd, "guide"},
-      {"cli", newHelpCmd, "help"},
-      {"", newCompletionCmd, "completion"},
-      {"", newManCmd, "__man"},
+      {"cli", newGuideCmd, "guide"},        {"cli", newHelpCmd, "help"},
+      {"", newCompletionCmd, "completion"}, {"", newManCmd, "__man"},
       {"", newCompleteCmd, "__complete"},
   };
 }

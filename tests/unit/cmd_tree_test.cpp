@@ -88,7 +88,8 @@ struct Tree {
       e->add(leaf("edit <id>", seen, exactly(1)));
       return e;
     });
-    defer(top, "money", "undo", {}, [this] { return leaf("undo <batch_id>...", seen, atLeast(1)); });
+    defer(top, "money", "undo", {},
+          [this] { return leaf("undo <batch_id>...", seen, atLeast(1)); });
     // Made with the root: a command without a declared name.
     top.push_back({"money", [this] {
                      auto p = leaf("profile [section]", seen);
@@ -455,8 +456,9 @@ TEST(ChecksForUpdates, NotForHelpVersionUpdateCompletionOrInternalCommands) {
 // A run makes only the top-level command its line names, whatever flags come
 // before the word; whatever reads the whole list makes every one, once.
 TEST(Deferred, ARunMakesOnlyTheBranchItsLineNames) {
-  const std::map<std::string, int> none, all = {{"__self-update", 1}, {"expenses", 1}, {"market", 1},
-                                                {"tools", 1},         {"undo", 1},     {"version", 1}};
+  const std::map<std::string, int> none,
+      all = {{"__self-update", 1}, {"expenses", 1}, {"market", 1},
+             {"tools", 1},         {"undo", 1},     {"version", 1}};
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -502,4 +504,18 @@ TEST(Deferred, AMadeBranchIsWrappedAndSortedLikeTheRest) {
   o = run(t, {"market"});
   EXPECT_EQ(o.code, 2);
   EXPECT_NE(o.err.find("budgora market needs a subcommand"), std::string::npos) << o.err;
+}
+
+// A command made with the root and one made on demand are wrapped once each:
+// the same kind of mistake reads the same on both.
+TEST(Deferred, MadeWithTheRootOrOnDemandTheUsageErrorsReadAlike) {
+  Outcome eager = run({"profile", "show", "x"});
+  Outcome deferred = run({"market", "search"});
+  EXPECT_EQ(eager.code, 2);
+  EXPECT_EQ(deferred.code, 2);
+  EXPECT_EQ(eager.err,
+            "budgora: unknown command \"x\" for \"budgora profile show\" (see `budgora profile "
+            "show --help`)\n");
+  EXPECT_EQ(deferred.err,
+            "budgora: accepts 1 arg(s), received 0 (see `budgora market search --help`)\n");
 }

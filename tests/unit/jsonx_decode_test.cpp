@@ -128,7 +128,7 @@ TEST(Decode, SyntaxErrorsAreErrors) {
       "[\"\xff\"]",        // invalid UTF-8 inside the value
       "{\"\xc3\x28\":1}",  // invalid UTF-8 in a key
       "[\"\\ud800\"]",     // a lone surrogate escape
-      "[\"x\":\"y\"}]",     // a member inside an array
+      "[\"x\":\"y\"}]",    // a member inside an array
       "{\"a\":[\"x\":1}]}",
       "{\"a\":\"b\":\"c\"}",  // a value taken for a key
   };
@@ -267,20 +267,20 @@ TEST(HasGuarded, FindsEachUnitAtEveryOffset) {
     bool guarded;
   } cases[] = {
       {"\x7F", true},
-      {"\xC2\x85", true},          // U+0085
-      {"\xC2\x9F", true},          // U+009F
-      {"\xE2\x80\xA8", true},      // U+2028
-      {"\xE2\x80\xAE", true},      // U+202E
-      {"\xE2\x81\xA6", true},      // U+2066
-      {"\xE2\x81\xA9", true},      // U+2069
-      {"~", false},                // 0x7E, the byte below DEL
-      {"\xC2\xA0", false},         // U+00A0
-      {"\xC3\xA9", false},         // é
-      {"\xE2\x80\xA7", false},     // U+2027
-      {"\xE2\x80\xAF", false},     // U+202F
-      {"\xE2\x81\xA5", false},     // U+2065
-      {"\xFF~", false},            // a carry out of 0xFF into the byte after it
-      {"\xC2", false},             // a lead byte without what must follow it
+      {"\xC2\x85", true},       // U+0085
+      {"\xC2\x9F", true},       // U+009F
+      {"\xE2\x80\xA8", true},   // U+2028
+      {"\xE2\x80\xAE", true},   // U+202E
+      {"\xE2\x81\xA6", true},   // U+2066
+      {"\xE2\x81\xA9", true},   // U+2069
+      {"~", false},             // 0x7E, the byte below DEL
+      {"\xC2\xA0", false},      // U+00A0
+      {"\xC3\xA9", false},      // é
+      {"\xE2\x80\xA7", false},  // U+2027
+      {"\xE2\x80\xAF", false},  // U+202F
+      {"\xE2\x81\xA5", false},  // U+2065
+      {"\xFF~", false},         // a carry out of 0xFF into the byte after it
+      {"\xC2", false},          // a lead byte without what must follow it
       {"\xE2\x80", false},
   };
   for (const auto& c : cases) {

@@ -243,9 +243,9 @@ class Generator {
 // one that stays), at every offset of a value and of a key, either side of a
 // word boundary, writes what the tree path writes.
 TEST(Rekey, EveryStopOfTheStringScanAtEveryOffset) {
-  const char* units[] = {"\\\"", "\\\\", "\\u0041", "\x7F",        "\xC2\x85",
-                         "\xC2\xA0", "\xC3\xA9", "\xE2\x80\xA8", "\xE2\x80\xA7", "\xE2\x81\xA6",
-                         "\xF0\x9F\x98\x80", "~"};
+  const char* units[] = {"\\\"",         "\\\\",         "\\u0041",          "\x7F",
+                         "\xC2\x85",     "\xC2\xA0",     "\xC3\xA9",         "\xE2\x80\xA8",
+                         "\xE2\x80\xA7", "\xE2\x81\xA6", "\xF0\x9F\x98\x80", "~"};
   jsonx::ListRekeyer rk;
   size_t before = 0;
   for (const char* unit : units) {
@@ -253,8 +253,8 @@ TEST(Rekey, EveryStopOfTheStringScanAtEveryOffset) {
       for (size_t tail : {size_t{0}, size_t{3}, size_t{8}}) {
         const std::string text = std::string(at, 'a') + unit + std::string(tail, 'z');
         const std::string page = "{\"items\":[{\"v\":\"" + text + "\",\"" + text +
-                                 "\":1,\"createdAt\":\"" + text + "\"}],\"nextCursor\":\"" +
-                                 text + "\"}";
+                                 "\":1,\"createdAt\":\"" + text + "\"}],\"nextCursor\":\"" + text +
+                                 "\"}";
         SCOPED_TRACE(page);
         ASSERT_TRUE(agrees(rk, page, before));
         ++before;
