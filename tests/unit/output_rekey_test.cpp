@@ -263,6 +263,17 @@ TEST(Rekey, EveryStopOfTheStringScanAtEveryOffset) {
   }
 }
 
+// Members nested deeper than the writer's run of indent spaces reaches are
+// written piece by piece; objects with two members each, forty deep.
+TEST(Rekey, MembersDeeperThanTheIndentRun) {
+  std::string item;
+  for (int i = 0; i < 40; ++i) item += R"({"a":1,"bC":)";
+  item += "null";
+  for (int i = 0; i < 40; ++i) item += '}';
+  jsonx::ListRekeyer rk;
+  EXPECT_TRUE(agrees(rk, R"({"items":[)" + item + "," + item + "]}"));
+}
+
 TEST(Rekey, GeneratedPagesMatchTheTreePath) {
   Generator gen(20261130);
   jsonx::ListRekeyer rk;  // one for all: the key cache carries over as in a listing
