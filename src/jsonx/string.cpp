@@ -12,6 +12,7 @@
 
 #include "core/utf8.h"
 #include "jsonx/jsonx.h"
+#include "jsonx/tokens.h"
 
 namespace budgora::jsonx {
 
@@ -104,15 +105,10 @@ void escapeByte(std::string& out, unsigned char c) {
 
 bool HasGuarded(std::string_view s) {
   // Every lead byte of a guarded unit is 0x7F or above, so eight bytes below
-  // it are passed over with one test: a byte of 0x7F and above has its top bit
-  // set in `w` or in `w + 1` (a carry into a byte comes only from a byte below
-  // it that is 0xFF, which the same test catches).
-  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+  // it are passed over with one test.
   for (size_t k = 0; k < s.size();) {
     if (k + 8 <= s.size()) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + k, 8);
-      if (!(((w + kOnes) | w) & kTops)) {
+      if (!tokens::word::high(tokens::word::load(s.data() + k))) {
         k += 8;
         continue;
       }

@@ -18,6 +18,30 @@ inline std::string_view trimRight(std::string_view s) {
   return s;
 }
 
+// Tests on eight bytes at once, for the scans that pass over plain text a
+// word at a time. Each sets the top bit of the bytes it finds; it may also set
+// it on a byte above the lowest one found, which only sends that word to a
+// byte-by-byte look.
+namespace word {
+
+inline constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+
+// The bytes of 0x7F and above: their top bit is set in `w` or in `w + 1` (a
+// carry into a byte comes only from a lower byte that is 0xFF, itself found).
+constexpr uint64_t high(uint64_t w) { return ((w + kOnes) | w) & kTops; }
+// The bytes equal to `c`.
+constexpr uint64_t equal(uint64_t w, char c) {
+  const uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+  return (x - kOnes) & ~x & kTops;
+}
+inline uint64_t load(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+}  // namespace word
+
 // Most strings hold no escape: their text is then the input's own bytes,
 // taken as they are rather than unescaped into the parser's buffer (which
 // would touch as much fresh memory again). The parser has already checked the
@@ -31,20 +55,12 @@ inline bool plainString(std::string_view token, std::string_view& out, bool* hig
   if (token.size() < 2 || token[0] != '"') return false;
   const char* body = token.data() + 1;
   const size_t most = token.size() - 1;
-  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
-  constexpr uint64_t kQuotes = kOnes * '"', kSlashes = kOnes * '\\';
-  // A zero byte of `x` sets its top bit here (a byte above the first zero may
-  // be set too, which only sends the word to the byte-by-byte look).
-  const auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kTops; };
   bool hi = false;
   size_t k = 0;
   for (;;) {
     if (k + 8 <= most) {
-      uint64_t w;
-      std::memcpy(&w, body + k, 8);
-      // A byte of 0x7F and above has its top bit set in `w` or in `w + 1` (a
-      // carry into a byte comes only from a lower one that is 0xFF).
-      if (!(zeros(w ^ kQuotes) | zeros(w ^ kSlashes) | (((w + kOnes) | w) & kTops))) {
+      const uint64_t w = word::load(body + k);
+      if (!(word::equal(w, '"') | word::equal(w, '\\') | word::high(w))) {
         k += 8;
         continue;
       }
